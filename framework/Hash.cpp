@@ -33,12 +33,11 @@ uint32_t lookup2(const unsigned char* k, uint32_t length, uint32_t seed, Fold fo
     h.mix();
   }
   h.c += length;
-  // The tail: the low byte of c is kept for the length.
-  uint32_t* lanes[3] = {&h.a, &h.b, &h.c};
-  for (uint32_t i = 0; i < len; ++i) {
-    uint32_t lane = i / 4, shift = (i % 4 + (lane == 2)) * 8;
-    *lanes[lane] += uint32_t(fold(k[i])) << shift;
-  }
+  // The last 0-11 bytes, zero-padded; the low byte of c is kept for the length.
+  unsigned char tail[12] = {};
+  for (uint32_t i = 0; i < len; ++i) tail[i] = k[i];
+  k = tail;
+  h.a += word(0), h.b += word(4), h.c += word(8) << 8;
   h.mix();
   return h.c;
 }
