@@ -1,0 +1,120 @@
+// Lock files: the lock is held while a file of the lock's name exists. It is
+// taken by renaming a private temporary file onto the name without replacing.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "framework/Application.h"
+#include "framework/platform/Win32FileManager.h"
+
+namespace {
+
+// What a waiter saw in the lock file it found.
+struct Holder {
+  sys::FileInfo info;
+  std::string content;  // at most 511 bytes
+};
+
+enum class Verdict { Retry, Wait, Break, Deadlock };
+
+uint32_t leading_number(const char* text, const char* end) {
+  uint64_t value = 0;
+  for (; text < end && *text >= '0' && *text <= '9'; ++text)
+    value = std::min<uint64_t>(value * 10 + uint64_t(*text - '0'), UINT32_MAX);
+  return static_cast<uint32_t>(value);
+}
+
+bool read_holder(const char* path, Holder* holder) {
+  int handle = sys::open_no_follow(path);
+  if (handle < 0) return false;
+  char buffer[511];
+  int64_t got = -1;
+  if (sys::stat_handle(handle, &holder->info)) got = sys::read_file(handle, buffer, sizeof buffer);
+  sys::close_file(handle);
+  if (got < 0) return false;
+  holder->content.assign(buffer, static_cast<size_t>(got));
+  return true;
+}
+
+// The content is "process!thread:host".
+Verdict judge(const Holder& holder, const char* host, int32_t stale_seconds) {
+  const char* text = holder.content.data();
+  const char* end = text + holder.content.size();
+  const char* colon = static_cast<const char*>(memchr(text, ':', holder.content.size()));
+  const char* head_end = colon ? colon : end;
+  const char* bang = static_cast<const char*>(memchr(text, '!', size_t(head_end - text)));
+  uint32_t process = leading_number(text, bang ? bang : head_end);
+  uint32_t thread = bang ? leading_number(bang + 1, head_end) : 0;
+  size_t host_length = strlen(host);
+  if (process != 0 && colon && size_t(end - colon - 1) == host_length &&
+      memcmp(colon + 1, host, host_length) == 0) {
+    if (process == sys::process_id() && (thread == 0 || thread == sys::thread_id()))
+      return Verdict::Deadlock;
+    return sys::process_exists(process) ? Verdict::Wait : Verdict::Break;
+  }
+  if (stale_seconds <= 0) return Verdict::Wait;
+  // A file stamped ahead of this clock is new, not ancient.
+  int64_t age = std::max<int64_t>(sys::now_seconds() - holder.info.modified, 0);
+  return age >= stale_seconds ? Verdict::Break : Verdict::Wait;
+}
+
+// Deletes the lock file only when it is still the one that was judged: it is
+// first moved aside, so that a lock taken meanwhile by another waiter is put
+// back instead of deleted.
+void break_lock(const char* path, const std::string& aside, const Holder& judged) {
+  if (sys::move_file(path, aside.c_str()) != sys::CopyResult::Copied) return;
+  Holder moved;
+  if (read_holder(aside.c_str(), &moved) && sys::same_file(moved.info, judged.info) &&
+      moved.content == judged.content) {
+    sys::delete_file(aside.c_str());
+    return;
+  }
+  if (!sys::move_file_no_replace(aside.c_str(), path)) sys::delete_file(aside.c_str());
+}
+
+}  // namespace
+
+int32_t Win32FileManager::Lock(const char* path) {
+  if (!ReserveHandles(1)) return 2;
+  const char* host = application ? application->GetLockHostName() : "";
+  int32_t stale_seconds = application ? application->StaleLockSeconds() : 0;
+  std::string process = std::to_string(sys::process_id()), thread = std::to_string(sys::thread_id());
+  std::string temporary = std::string(path) + "." + host + "." + process + "." + thread;
+  std::string content = process + "!" + thread + ":" + host;
+
+  int handle = sys::open_file(temporary.c_str(), sys::AccessRead | sys::AccessWrite,
+                              sys::Disposition::CreateNew);
+  if (handle < 0) {
+    Fail();
+    // A leftover of an earlier run with these ids is not ours to delete.
+    if (errno != EEXIST) sys::delete_file(temporary.c_str());
+    return 2;
+  }
+  bool written = sys::write_file(handle, content.data(), content.size()) >= 0 || Fail();
+  sys::close_file(handle);
+  auto give_up = [&](int32_t result, const char* message) {
+    sys::delete_file(temporary.c_str());
+    if (message) SetError(String(message));
+    return result;
+  };
+  if (!written) return give_up(2, nullptr);
+  if (TimedOut()) return give_up(1, "Timed out waiting for lock");
+
+  std::string aside = temporary + ".stale";
+  for (;;) {
+    if (sys::move_file_no_replace(temporary.c_str(), path)) return 0;
+    bool exists = errno == EEXIST;
+    Holder holder;
+    Verdict verdict = Verdict::Wait;
+    if (read_holder(path, &holder)) verdict = judge(holder, host, stale_seconds);
+    // Gone since the rename saw it: try again at once.
+    else if (errno == ENOENT && exists) verdict = Verdict::Retry;
+    if (verdict == Verdict::Deadlock) return give_up(2, "Possible deadlock detected");
+    if (verdict == Verdict::Wait) Pause();
+    if (verdict == Verdict::Break) break_lock(path, aside, holder);
+    if (TimedOut()) return give_up(1, "Timed out waiting for lock");
+  }
+}
