@@ -73,6 +73,7 @@ int32_t rabin_karp(const char* p, int32_t m, const char* t, int32_t n) {
 
 int32_t search_naive(const char* needle, int32_t m, const char* text, int32_t n) {
   if (m > n) return -1;
+  if (m < 1) return 0;  // like the other searches, without reading a needle byte
   // Candidates start at the needle's first byte; memchr/memcmp find the same first match.
   const char* end = text + (n - m) + 1;
   for (const char* s = text; (s = static_cast<const char*>(memchr(s, needle[0], size_t(end - s)))); ++s)
