@@ -1,0 +1,107 @@
+// A small builtin library for the tests: a few functions over the host binding,
+// one without parameters, one whose stored name is shorter than its text.
+#include <cctype>
+#include <cstring>
+
+#include "builtins/binding/BuiltinLibrary.h"
+
+namespace {
+
+int release_calls = 0;
+
+// Per-program state owned by a persistent record; the data slot only caches it.
+struct FixtureState {
+  int32_t total;
+};
+
+constexpr char kStateKey[] = "Fixture-State";
+constexpr int32_t kStateKeyLength = sizeof(kStateKey) - 1;
+
+void release_state(TnProgram* program, void* data) {
+  tnProgram_Output(program, "released", -1);
+  tnProgram_Free(program, data);
+}
+
+}  // namespace
+
+TARN_EXPORT int bi_fixture_echo(TnProgram*, TnVariableHash* parameters, TnVariable* result, void**) {
+  int32_t length = 0;
+  const char* text = tnVariable_Value(tnVariableHash_Index(parameters, 0), &length);
+  tnVariable_SetValue(result, text, length);
+  return 0;
+}
+
+TARN_EXPORT int bi_fixture_answer(TnProgram*, TnVariableHash*, TnVariable* result, void**) {
+  tnVariable_SetValue_Integer(result, 42);
+  return 0;
+}
+
+TARN_EXPORT int bi_fixture_remember(TnProgram* program, TnVariableHash* parameters, TnVariable* result, void** data) {
+  if (!program) {
+    if (!parameters && !result) ++release_calls;
+    return 0;
+  }
+  auto* state = static_cast<FixtureState*>(*data);
+  if (!state) state = static_cast<FixtureState*>(tnProgram_Lookup_Persistent(program, kStateKey, kStateKeyLength));
+  if (!state) {
+    state = static_cast<FixtureState*>(tnProgram_Allocate(program, sizeof(FixtureState)));
+    state->total = 0;
+    tnProgram_Register_Persistent(program, kStateKey, kStateKeyLength, state, release_state);
+  }
+  *data = state;
+  state->total += tnVariable_Value_Integer(tnVariableHash_Index(parameters, 0));
+  tnVariable_SetValue_Integer(result, state->total);
+  return 0;
+}
+
+TARN_EXPORT int bi_fixture_location(TnProgram*, TnVariableHash* parameters, TnVariable* result, void**) {
+  tnVariable_SetValue_Integer(result, location_parameter(tnVariableHash_Index(parameters, 0)));
+  return 0;
+}
+
+TARN_EXPORT int bi_fixture_print(TnProgram* program, TnVariableHash* parameters, TnVariable*, void**) {
+  int32_t length = 0;
+  const char* text = tnVariable_Value(tnVariableHash_Index(parameters, 0), &length);
+  tnProgram_Output(program, text, length);
+  return 0;
+}
+
+// Hands the engine a block of its own: the upper-cased copy of the argument.
+TARN_EXPORT int bi_fixture_upper(TnProgram* program, TnVariableHash* parameters, TnVariable* result, void**) {
+  int32_t length = 0;
+  char* copy = tnVariable_Value_NS(tnVariableHash_Index(parameters, 0), &length);
+  auto* block = static_cast<char*>(tnProgram_Allocate(program, length + 1));
+  for (int32_t i = 0; i < length; i++) block[i] = char(std::toupper(static_cast<unsigned char>(copy[i])));
+  block[length] = '\0';
+  tnProgram_Free(program, copy);
+  tnVariable_SetValue_Nocopy(result, block, length, length + 1);
+  return 0;
+}
+
+namespace {
+
+const BuiltinParameter echo_parameters[] = {{"text", 4, 0}};
+const BuiltinParameter remember_parameters[] = {{"step", 4, 0}};
+const BuiltinParameter location_parameters[] = {{"location", 8, 0}};
+const BuiltinParameter print_parameters[] = {{"colon", 4, 1}};
+const BuiltinParameter upper_parameters[] = {{"text", 4, 0}};
+
+const BuiltinFunction functions[] = {
+    {"fixture_echo", 12, 1, echo_parameters, bi_fixture_echo},
+    {"fixture_answer", 14, 0, nullptr, bi_fixture_answer},
+    {"fixture_remember", 16, 1, remember_parameters, bi_fixture_remember},
+    {"fixture_location", 16, 1, location_parameters, bi_fixture_location},
+    {"fixture_print_now", 13, 1, print_parameters, bi_fixture_print},
+    {"fixture_upper", 13, 1, upper_parameters, bi_fixture_upper},
+    {nullptr, 0, 0, nullptr, nullptr},
+};
+
+const BuiltinFunctionTable table = {1, functions};
+
+}  // namespace
+
+TARN_EXPORT const BuiltinFunctionTable* tarn_function_table() { return &table; }
+
+// For the tests only: what registration bound, and how many release calls came.
+TARN_EXPORT const HostApiTable* fixture_host_api() { return &host_api_table(); }
+TARN_EXPORT int fixture_release_calls() { return release_calls; }

@@ -1,0 +1,172 @@
+// The file entries of the test host: paths below the program's script root
+// (location 1) or data root (any other location), on POSIX calls.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/Variable.h"
+#include "tests/host/TestHost.h"
+
+namespace {
+
+using testhost::Program;
+
+struct HostFile {
+  int descriptor;
+  std::string error;
+};
+
+HostFile* F(TnFile* handle) { return reinterpret_cast<HostFile*>(handle); }
+
+// The full path below the location's root; empty for a path that climbs out.
+std::string resolve(TnProgram* handle, int32_t location, const char* path, int32_t length) {
+  Program* program = Program::From(handle);
+  std::string relative(path, length < 0 ? std::strlen(path) : size_t(length));
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  size_t start = 0;
+  while (start <= relative.size()) {
+    size_t end = std::min(relative.find('/', start), relative.size());
+    if (relative.compare(start, end - start, "..") == 0 && end - start == 2) {
+      program->fileError = "Path leaves its root";
+      return {};
+    }
+    start = end + 1;
+  }
+  return (location == 1 ? program->ScriptRoot() : program->DataRoot()) + "/" + relative;
+}
+
+// Runs a call on the resolved path; a failure keeps the system's text and gives -1.
+template <typename Action>
+int32_t on_path(TnProgram* program, int32_t location, const char* path, int32_t length, Action action) {
+  std::string full = resolve(program, location, path, length);
+  if (full.empty()) return -1;
+  int32_t result = action(full.c_str());
+  if (result < 0) Program::From(program)->fileError = std::strerror(errno);
+  return result;
+}
+
+int32_t stat_field(TnProgram* program, int32_t location, const char* path, int32_t length,
+                   int64_t (*field)(const struct stat&)) {
+  return on_path(program, location, path, length, [field](const char* full) {
+    struct stat status{};
+    return stat(full, &status) == 0 ? int32_t(field(status)) : -1;
+  });
+}
+
+int open_mode(int32_t flags) {
+  int mode = (flags & 3) == 3 ? O_RDWR : (flags & 2) ? O_WRONLY : O_RDONLY;
+  if (flags & 0x04) mode |= O_CREAT;
+  if (flags & 0x08) mode |= O_CREAT | O_TRUNC;
+  if (flags & 0x10) mode |= O_CREAT | O_APPEND;
+  if (flags & 0x20) mode |= O_CREAT | O_EXCL;
+  return mode | O_CLOEXEC;
+}
+
+template <typename Result>
+int32_t file_result(HostFile* file, Result result) {
+  if (result < 0) file->error = std::strerror(errno);
+  return int32_t(result);
+}
+
+}  // namespace
+
+#pragma GCC visibility push(default)
+extern "C" {
+
+TnFile* tnFile_Open(TnProgram* program, int32_t location, const char* path, int32_t length, int32_t flags) {
+  std::string full = resolve(program, location, path, length);
+  if (full.empty()) return nullptr;
+  int descriptor = open(full.c_str(), open_mode(flags), 0666);
+  if (descriptor < 0) {
+    Program::From(program)->fileError = std::strerror(errno);
+    return nullptr;
+  }
+  return reinterpret_cast<TnFile*>(new HostFile{descriptor, {}});
+}
+
+int32_t tnFile_Read(TnFile* file, void* buffer, int32_t count) {
+  return file_result(F(file), read(F(file)->descriptor, buffer, size_t(std::max(count, 0))));
+}
+
+int32_t tnFile_Write(TnFile* file, const void* data, int32_t count) {
+  return file_result(F(file), write(F(file)->descriptor, data, size_t(std::max(count, 0))));
+}
+
+int32_t tnFile_Seek(TnFile* file, int32_t position) {
+  return file_result(F(file), lseek(F(file)->descriptor, position, SEEK_SET));
+}
+
+void tnFile_Close(TnFile* file) {
+  if (!file) return;
+  close(F(file)->descriptor);
+  delete F(file);
+}
+
+int32_t tnFile_Exists(TnProgram* program, int32_t location, const char* path, int32_t length) {
+  std::string full = resolve(program, location, path, length);
+  return !full.empty() && access(full.c_str(), F_OK) == 0;
+}
+
+int32_t tnFile_IsDirectory(TnProgram* program, int32_t location, const char* path, int32_t length) {
+  std::string full = resolve(program, location, path, length);
+  struct stat status{};
+  return !full.empty() && stat(full.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+int32_t tnFile_Mode(TnProgram* program, int32_t location, const char* path, int32_t length) {
+  return stat_field(program, location, path, length, [](const struct stat& s) { return int64_t(s.st_mode & 07777); });
+}
+
+int32_t tnFile_Size(TnProgram* program, int32_t location, const char* path, int32_t length) {
+  return stat_field(program, location, path, length, [](const struct stat& s) { return int64_t(s.st_size); });
+}
+
+int32_t tnFile_Time(TnProgram* program, int32_t location, const char* path, int32_t length) {
+  return stat_field(program, location, path, length, [](const struct stat& s) { return int64_t(s.st_mtime); });
+}
+
+int32_t tnFile_MakeDirectory(TnProgram* program, int32_t location, const char* path, int32_t length) {
+  return on_path(program, location, path, length, [](const char* full) { return mkdir(full, 0777); });
+}
+
+int32_t tnFile_Change_Mode(TnProgram* program, int32_t location, const char* path, int32_t length, int32_t mode) {
+  return on_path(program, location, path, length, [mode](const char* full) { return chmod(full, mode_t(mode)); });
+}
+
+int32_t tnFile_Delete(TnProgram* program, int32_t location, const char* path, int32_t length) {
+  return on_path(program, location, path, length, [](const char* full) { return unlink(full); });
+}
+
+// One variable per entry, "." and ".." included, in byte order of the names.
+int32_t tnDirectory_Listing(TnProgram* program, int32_t location, const char* path, int32_t length,
+                            TnVariableList* list) {
+  return on_path(program, location, path, length, [list](const char* full) {
+    DIR* directory = opendir(full);
+    if (!directory) return -1;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(directory)) names.emplace_back(entry->d_name);
+    closedir(directory);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      auto* variable = new Variable("", 0, name.data(), int32_t(name.size()));
+      reinterpret_cast<VariableList*>(list)->InsertRetained(variable, ListPosition::Back, 0);
+    }
+    return int32_t(names.size());
+  });
+}
+
+const char* tnFile_Error(TnProgram* program, TnFile* file, int32_t* length) {
+  const std::string& text = file ? F(file)->error : Program::From(program)->fileError;
+  if (length) *length = int32_t(text.size());
+  return text.c_str();
+}
+
+}  // extern "C"
+#pragma GCC visibility pop

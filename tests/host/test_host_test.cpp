@@ -1,0 +1,191 @@
+// The fixture library run end to end in the test host: registration binds
+// every entry, bodies set results, persistent records live until the end.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "framework/Variable.h"
+#include "tests/host/TestHost.h"
+
+namespace {
+
+using testhost::Arguments;
+using testhost::Program;
+
+const std::string fixture = std::string(TARN_FIXTURE_DIR) + "/TNBFixture.so";
+
+std::string text_of(Variable* variable) { return variable->Value().CStr(); }
+
+template <typename Function>
+Function* fixture_symbol(const char* name) {
+  void* module = dlopen(fixture.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  return module ? reinterpret_cast<Function*>(dlsym(module, name)) : nullptr;
+}
+
+struct HostTest : testing::Test {
+  Program program;
+  void SetUp() override { ASSERT_EQ(program.Load(fixture), 1) << program.Error(); }
+};
+
+TEST_F(HostTest, EveryEntryIsBoundToTheHost) {
+  const HostApiTable* table = fixture_symbol<const HostApiTable*()>("fixture_host_api")();
+  for (int32_t i = 0; i < host_entry_count; i++)
+    EXPECT_EQ(reinterpret_cast<void*>(table->entries[i]), dlsym(testhost::host_module(), host_entry_names[i]))
+        << host_entry_names[i];
+  EXPECT_NE(table->entries[host_entry_count - 1], nullptr);
+}
+
+TEST_F(HostTest, BodiesSetResults) {
+  Arguments echo;
+  echo.Text(std::string_view("a\0b", 3));
+  EXPECT_EQ(std::string(program.Call("fixture_echo", echo)->Value().data, 3), std::string("a\0b", 3));
+
+  Arguments none;
+  EXPECT_EQ(program.Call("FIXTURE_ANSWER", none)->Value_Integer(), 42);
+  EXPECT_EQ(program.Call("fixture_missing", none), nullptr);
+
+  Arguments upper;
+  upper.Text("mixed Case");
+  EXPECT_EQ(text_of(program.Call("fixture_upper", upper)), "MIXED CASE");
+  EXPECT_EQ(testhost::outstanding_blocks(), 0);
+}
+
+TEST_F(HostTest, ByReferenceArgumentAndOutput) {
+  auto* colon = new Variable("colon", 5, "page text", 9);
+  Arguments arguments;
+  arguments.Add(colon);
+  colon->Release();
+  Variable* result = program.Call("fixture_print", arguments);
+  EXPECT_EQ(program.Output(), "page text");
+  EXPECT_TRUE(result->IsEmpty());
+}
+
+TEST_F(HostTest, ResultStillReferencedElsewhereIsNotOverwritten) {
+  Arguments first;
+  first.Text("one");
+  Variable* kept = program.Call("fixture_echo", first);
+  kept->Retain();
+  Arguments second;
+  second.Text("two");
+  Variable* fresh = program.Call("fixture_echo", second);
+  EXPECT_NE(fresh, kept);
+  EXPECT_EQ(text_of(kept), "one");
+  EXPECT_EQ(text_of(fresh), "two");
+  kept->Release();
+}
+
+TEST_F(HostTest, PersistentRecordLivesUntilTheEnd) {
+  int releases = fixture_symbol<int()>("fixture_release_calls")();
+  for (int step : {2, 3}) {
+    Arguments arguments;
+    arguments.Integer(step);
+    program.Call("fixture_remember", arguments);
+  }
+  Arguments again;
+  again.Integer(5);
+  EXPECT_EQ(program.Call("fixture_remember", again)->Value_Integer(), 10);
+  EXPECT_NE(program.Output(), "released");
+  EXPECT_EQ(testhost::outstanding_blocks(), 1);
+
+  program.End();
+  // The record's release freed its block; the function's release call came
+  // with everything but the data slot null.
+  EXPECT_EQ(program.Output(), "released");
+  EXPECT_EQ(testhost::outstanding_blocks(), 0);
+  EXPECT_EQ(fixture_symbol<int()>("fixture_release_calls")(), releases + 1);
+}
+
+TEST_F(HostTest, ReleaseCallLeavesTheRecordInPlace) {
+  Arguments arguments;
+  arguments.Integer(1);
+  program.Call("fixture_remember", arguments);
+  void* state = tnProgram_Lookup_Persistent(program.Handle(), "Fixture-State", 13);
+  ASSERT_NE(state, nullptr);
+  auto* remember = fixture_symbol<int(TnProgram*, TnVariableHash*, TnVariable*, void**)>("bi_fixture_remember");
+  void* slot = state;
+  remember(nullptr, nullptr, nullptr, &slot);
+  EXPECT_EQ(slot, state);
+  EXPECT_EQ(tnProgram_Lookup_Persistent(program.Handle(), "fixture-state", 13), state);
+}
+
+TEST_F(HostTest, LocationParameter) {
+  struct Case {
+    const char* text;
+    int32_t location;
+  } cases[] = {
+      {"script", 1}, {"SCRIPT", 1}, {"ScRiPt", 1}, {"scripts", 2}, {"scrip", 2}, {"data", 2}, {"", 2}, {"1", 2},
+  };
+  for (const Case& c : cases) {
+    Arguments arguments;
+    arguments.Text(c.text);
+    EXPECT_EQ(program.Call("fixture_location", arguments)->Value_Integer(), c.location) << c.text;
+  }
+}
+
+TEST(Host, AllocationWithoutProgram) {
+  void* block = tnProgram_Allocate(nullptr, 16);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(testhost::outstanding_blocks(), 1);
+  tnProgram_Free(nullptr, block);
+  tnProgram_Free(nullptr, nullptr);
+  EXPECT_EQ(testhost::outstanding_blocks(), 0);
+}
+
+TEST(Host, ScriptFunctionsRunByName) {
+  Program program;
+  program.Define("Callback", [](const std::vector<Variable*>& arguments, Variable* result) {
+    result->SetValue_Integer(int(arguments.size()));
+    return 1;
+  });
+  TnVariableList* list = tnVariableList_Allocate();
+  TnVariable* argument = tnVariable_Allocate("a", 1, "x", 1);
+  tnVariableList_Insert(list, argument);
+  tnVariable_Free(argument);
+  TnVariable* result = tnVariable_Allocate("", 0, nullptr, 0);
+  EXPECT_EQ(tnProgram_RunFunction(program.Handle(), "callback", -1, list, result), 1);
+  EXPECT_EQ(tnVariable_Value_Integer(result), 1);
+  EXPECT_EQ(tnProgram_RunFunction(program.Handle(), "other", -1, list, result), 0);
+  tnVariable_Free(result);
+  tnVariableList_Free(list);
+}
+
+TEST(Host, FilesStayBelowTheirRoots) {
+  Program program;
+  TnProgram* p = program.Handle();
+  TnFile* file = tnFile_Open(p, 2, "note.txt", -1, 14);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(tnFile_Write(file, "hello", 5), 5);
+  tnFile_Close(file);
+  EXPECT_TRUE(std::ifstream(program.DataRoot() + "/note.txt").good());
+  EXPECT_EQ(tnFile_Size(p, 2, "note.txt", -1), 5);
+  EXPECT_EQ(tnFile_Exists(p, 1, "note.txt", -1), 0);
+  EXPECT_EQ(tnFile_Open(p, 2, "../script/x", -1, 14), nullptr);
+  EXPECT_EQ(tnFile_MakeDirectory(p, 1, "sub", 3), 0);
+  EXPECT_NE(tnFile_IsDirectory(p, 1, "sub", 3), 0);
+
+  file = tnFile_Open(p, 2, "note.txt", -1, 1);
+  char buffer[8] = {};
+  EXPECT_EQ(tnFile_Seek(file, 1), 1);
+  EXPECT_EQ(tnFile_Read(file, buffer, 8), 4);
+  EXPECT_STREQ(buffer, "ello");
+  tnFile_Close(file);
+
+  TnVariableList* list = tnVariableList_Allocate();
+  EXPECT_EQ(tnDirectory_Listing(p, 2, "", 0, list), 3);
+  std::string names;
+  for (TnVariable* v = tnVariableList_First(list); v; v = tnVariableList_Next(list)) names += tnVariable_Value(v, nullptr) + std::string(" ");
+  EXPECT_EQ(names, ". .. note.txt ");
+  tnVariableList_Free(list);
+
+  EXPECT_EQ(tnFile_Delete(p, 2, "missing", -1), -1);
+  int32_t length = 0;
+  EXPECT_GT(std::string(tnFile_Error(p, nullptr, &length)).size(), 0u);
+}
+
+TEST(HostDeathTest, EntryNotOfferedStopsWithItsName) {
+  EXPECT_DEATH(tnNetwork_Close(nullptr), "tnNetwork_Close");
+}
+
+}  // namespace
