@@ -1,0 +1,41 @@
+#include "compiler/CompilerOutput.h"
+
+#include <cstring>
+
+#include "framework/File.h"
+
+int32_t CompilerOutput::WriteLowercase(const char* text, int32_t length) {
+  scratch.Assign(text, length);
+  scratch.ToLower();
+  Write(scratch.CStr(), int32_t(std::strlen(scratch.CStr())));
+  return length;
+}
+
+int32_t FileOutput::RawWrite(const char* text, int32_t length) {
+  if (failed) return -1;
+  int32_t written = file->Write(text, length);
+  if (written != length) {
+    failed = true;
+    error.Assign(file->Error());
+    if (error.length == 0) error = "Short write";
+  }
+  return written;
+}
+
+int32_t StringOutput::RawWrite(const char* text, int32_t length) {
+  if (length > 0) collected.Append(text, length);
+  return length;
+}
+
+int32_t StringOutput::CopyTo(Output* target) {
+  int32_t result = 0;
+  if (collected.length > 0) {
+    result += target->Write(collected.data, collected.length);
+    collected.Truncate(0);
+  }
+  if (used > 0) {
+    result += target->Write(buffer, used);
+    used = 0;
+  }
+  return result;
+}

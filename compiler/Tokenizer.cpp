@@ -1,0 +1,236 @@
+#include "compiler/Tokenizer.h"
+
+#include <initializer_list>
+
+#include "framework/File.h"
+
+namespace {
+
+const char emptyText[1] = "";
+
+// Token kind of every byte that stands for itself.
+struct ByteKinds {
+  uint8_t kind[256];
+  constexpr ByteKinds() : kind() {
+    for (int c = 0; c < 256; c++) kind[c] = Token_Other;
+    for (int c = '0'; c <= '9'; c++) kind[c] = Token_Number;
+    for (int c = 'a'; c <= 'z'; c++) kind[c] = kind[c - 32] = Token_Identifier;
+    kind['_'] = Token_Identifier;
+    for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) kind[uint8_t(c)] = Token_Whitespace;
+    for (char c : {'+', '-', '$', '*', ',', '/', ':', '[', ']'}) kind[uint8_t(c)] = Token_Operator;
+    kind['>'] = Token_Greater;
+    kind['<'] = Token_Less;
+    kind['!'] = Token_Bang;
+    kind['='] = Token_Equals;
+    kind['"'] = Token_DoubleQuote;
+    kind['\''] = Token_SingleQuote;
+    kind['{'] = Token_OpenBrace;
+    kind['}'] = Token_CloseBrace;
+    kind['('] = Token_OpenParen;
+    kind[')'] = Token_CloseParen;
+    kind['.'] = Token_Dot;
+    kind['\\'] = Token_Backslash;
+    kind[0] = Token_End;
+  }
+};
+constexpr ByteKinds byteKinds;
+
+inline int32_t kind_of(char c) { return byteKinds.kind[uint8_t(c)]; }
+
+inline bool is_word_byte(char c) {
+  int32_t k = kind_of(c);
+  return k == Token_Identifier || k == Token_Number;
+}
+
+}  // namespace
+
+Tokenizer::Tokenizer(FileManager* fileManager) : fileManager(fileManager), text(nullptr) {}
+
+Tokenizer::Tokenizer(const char* source, int32_t length, int32_t braceMode)
+    : fileManager(nullptr), text(source ? source : emptyText), size(source ? length : 0),
+      braceMode(braceMode) {}
+
+Tokenizer::~Tokenizer() { delete file; }
+
+bool Tokenizer::Open(const char* path) {
+  bool directory = false;
+  if (!fileManager->IsDirectory(path, &directory)) {
+    SetError(fileManager->Error());
+    return false;
+  }
+  if (directory) {
+    error = "Is a directory";
+    return false;
+  }
+  File* opened = fileManager->Open(path, 1);
+  if (!opened) {
+    SetError(fileManager->Error());
+    return false;
+  }
+  delete file;
+  file = opened;
+  name = path;
+  position = 0;
+  int32_t length = file->Length();
+  size = length > 0 ? length : 0;
+  text = size == 0 ? emptyText : static_cast<const char*>(file->Map(0, size));
+  if (!text) SetError(file->Error());
+  return text != nullptr;
+}
+
+void Tokenizer::Suspend() {
+  if (!file) return;
+  file->Unmap();
+  text = nullptr;
+  fileManager->Deactivate(file);  // through the pool, which keeps its lists right
+}
+
+bool Tokenizer::Resume() {
+  if (!file) return true;
+  if (!fileManager->Activate(file)) {
+    SetError(fileManager->Error());
+    return false;
+  }
+  int32_t length = file->Length();
+  size = length > 0 ? length : 0;
+  text = size == 0 ? emptyText : static_cast<const char*>(file->Map(0, size));
+  if (!text) {
+    SetError(file->Error());
+    return false;
+  }
+  if (position > size) position = size;  // the file shrank meanwhile
+  return true;
+}
+
+int32_t Tokenizer::AtEnd() {
+  if (size == 0) return Token_End;
+  if (position < size) return 0;
+  if (braceMode && !closeBraceGiven) {
+    closeBraceGiven = 1;
+    return Token_CloseBrace;
+  }
+  return Token_End;
+}
+
+void Tokenizer::CountLines(const char* from, int32_t length) {
+  for (int32_t i = 0; i < length; i++)
+    if (from[i] == '\n') line++;
+}
+
+int32_t Tokenizer::NextToken(const char** out, int32_t* length) {
+  if (pushedText) {
+    *out = pushedText;
+    *length = pushedLength;
+    pushedText = nullptr;
+    return pushedKind;
+  }
+  *length = 0;
+  *out = text;
+  if (braceMode && openBracePending) {
+    openBracePending = 0;
+    return Token_OpenBrace;
+  }
+  if (int32_t end = AtEnd()) return end;
+
+  const char* start = text + position;
+  *out = start;
+  char c = text[position++];
+  int32_t kind = kind_of(c);
+  switch (kind) {
+    case Token_Number:
+      while (position < size && kind_of(text[position]) == Token_Number) position++;
+      break;
+    case Token_Whitespace:
+      if (c == '\n') line++;
+      while (position < size && kind_of(text[position]) == Token_Whitespace)
+        if (text[position++] == '\n') line++;
+      break;
+    case Token_Identifier:
+      while (position < size) {
+        char next = text[position];
+        if (is_word_byte(next)) {
+          position++;
+        } else if (valueMode) {
+          if (next != '\\') break;
+          position += position + 1 < size ? 2 : 1;  // an escape pair joins the name
+          if (text[position - 1] == '\n') line++;
+        } else if (next == '-' || next == ':' || next == '\\') {
+          position++;
+        } else {
+          break;
+        }
+      }
+      break;
+    case Token_Operator:
+      if ((c == '+' || c == '-') && position < size && text[position] == c) position++;
+      break;
+    case Token_End:  // a NUL byte
+      return Token_End;
+    default:
+      break;
+  }
+  *length = int32_t(text + position - start);
+  return kind;
+}
+
+int32_t Tokenizer::PeekToken(const char** out, int32_t* length) {
+  if (pushedText) {
+    *out = pushedText;
+    *length = pushedLength;
+    return pushedKind;
+  }
+  int32_t kind = NextToken(out, length);
+  pushedText = *out ? *out : emptyText;
+  pushedLength = *length;
+  pushedKind = kind;
+  return kind;
+}
+
+void Tokenizer::Unread(int32_t count) {
+  if (count > 0 && count <= position) position -= count;
+}
+
+int32_t Tokenizer::ScanUntilChar(const char** out, int32_t* length, char stop, char escape) {
+  *length = 0;
+  *out = text;
+  if (int32_t end = AtEnd()) return end;
+  int32_t start = position;
+  *out = text + start;
+  bool found = false;
+  while (position < size) {
+    while (text[position] == escape && position + 1 < size) position += 2;
+    if (position >= size) break;  // the text ended right after an escape pair
+    if (text[position++] == stop) {
+      found = true;
+      break;
+    }
+  }
+  *length = position - start;
+  CountLines(*out, *length);
+  return found ? Token_Other : Token_Unterminated;
+}
+
+int32_t Tokenizer::ScanUntilText(const char** out, int32_t* length, const char* stop, int32_t stopLength) {
+  *length = 0;
+  *out = text;
+  if (int32_t end = AtEnd()) return end;
+  const char* rest = text + position;
+  int32_t remaining = size - position;
+  *out = rest;
+  int32_t at = remaining <= 300 ? search_naive_nocase(stop, stopLength, rest, remaining)
+                                : search_boyer_moore_nocase(stop, stopLength, rest, remaining);
+  int32_t kind;
+  if (at >= 0) {
+    *length = at + stopLength;
+    kind = Token_Other;
+  } else if (braceMode) {
+    braceMode = 0;
+    return Token_CloseBrace;
+  } else {
+    *length = remaining;
+    kind = Token_Unterminated;
+  }
+  position += *length;
+  CountLines(rest, *length);
+  return kind;
+}

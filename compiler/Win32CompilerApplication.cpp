@@ -1,0 +1,30 @@
+#include "compiler/Win32CompilerApplication.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "framework/platform/Win32ExternalLibrary.h"
+#include "framework/platform/Win32FileManager.h"
+
+Win32CompilerApplication::Win32CompilerApplication(int argc, char** argv)
+    : CompilerApplication(argc, argv), fileManager(new Win32FileManager(this)),
+      libraryManager(new Win32ExternalLibraryManager(this, nullptr)) {
+  lastError[0] = 0;
+}
+
+Win32CompilerApplication::~Win32CompilerApplication() {
+  delete libraryManager;
+  delete fileManager;
+}
+
+// The compiler has no use for the network.
+NetworkManager* Win32CompilerApplication::GetNetworkManager() { return nullptr; }
+FileManager* Win32CompilerApplication::GetFileManager() { return fileManager; }
+ExternalLibraryManager* Win32CompilerApplication::GetExternalLibraryManager() { return libraryManager; }
+int32_t Win32CompilerApplication::Auxiliary10(int32_t) { return 0; }
+
+const char* Win32CompilerApplication::LastErrorText() {
+  std::snprintf(lastError, sizeof lastError, "%s", std::strerror(errno));
+  return lastError;
+}
