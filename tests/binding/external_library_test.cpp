@@ -2,6 +2,7 @@
 // the program's own module (which offers no host entry), retried after failure.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -61,7 +62,7 @@ TEST(ExternalLibrary, MissingSymbolNamesItself) {
 TEST(ExternalLibrary, FailedLoadIsReportedAndTriedAgain) {
   HostApplication application(nullptr);
   ExternalLibraryManager* manager = application.GetExternalLibraryManager();
-  std::string late = testing::TempDir() + "TNBLate.so";
+  std::string late = testing::TempDir() + "TNBLate" + std::to_string(getpid()) + ".so";
   std::filesystem::remove(late);
   EXPECT_EQ(manager->OpenLibrary(late.c_str()), nullptr);
   EXPECT_NE(manager->Error().length, 0);

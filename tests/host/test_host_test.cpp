@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -182,6 +183,58 @@ TEST(Host, FilesStayBelowTheirRoots) {
   EXPECT_EQ(tnFile_Delete(p, 2, "missing", -1), -1);
   int32_t length = 0;
   EXPECT_GT(std::string(tnFile_Error(p, nullptr, &length)).size(), 0u);
+}
+
+TEST(Host, AggregateEntriesOnFrameworkVariables) {
+  TnVariable* structure = tnVariable_Allocate("s", 1, nullptr, 0);
+  EXPECT_EQ(tnVariable_Struct_Member("b", -1, structure, 0), nullptr);
+  TnVariable* b = tnVariable_Struct_Member("b", -1, structure, 1);
+  ASSERT_NE(b, nullptr);
+  tnVariable_SetValue(b, "2", -1);
+  TnVariable* a = tnVariable_Allocate("", 0, "1", 1);
+  tnVariable_Set_Struct_Member("A", 1, a, structure);
+  tnVariable_Free(a);  // the structure keeps its own reference
+  EXPECT_EQ(tnVariable_Struct_Member("a", 1, structure, 0), a);
+  EXPECT_EQ(tnVariable_ElementsUsed(structure), 2);
+
+  TnVariableList* list = tnVariableList_Allocate();
+  EXPECT_EQ(tnVariable_Aggregate_List(structure, list), 2);
+  std::string texts;
+  for (TnVariable* v = tnVariableList_First(list); v; v = tnVariableList_Next(list)) texts += tnVariable_Value(v, nullptr);
+  EXPECT_EQ(texts, "12");
+  tnVariableList_Free(list);
+
+  TnVariable* array = tnVariable_Allocate("", 0, nullptr, 0);
+  tnVariable_Set_Array_Element(3, structure, array);
+  EXPECT_EQ(tnVariable_Array_Element(3, array, 0), structure);
+  EXPECT_EQ(tnVariable_Array_Element(1, array, 0), nullptr);
+  EXPECT_NE(tnVariable_Array_Element(1, array, 1), nullptr);
+  EXPECT_EQ(tnVariable_ElementsUsed(array), 2);
+  tnVariable_Free(structure);
+  EXPECT_STREQ(tnVariable_Value(array, nullptr), "1,2");
+  tnVariable_Free(array);
+}
+
+TEST(Host, ValueCopiesAndHandedOverBlocks) {
+  TnVariable* variable = tnVariable_Allocate("", 0, "2.5", -1);
+  EXPECT_EQ(tnVariable_Value_Integer(variable), 2);
+  EXPECT_EQ(tnVariable_Value_Double(variable), 2.5);
+  int32_t length = 0;
+  char* copy = tnVariable_Value_NS(variable, &length);
+  EXPECT_EQ(std::string(copy, size_t(length)), "2.5");
+  EXPECT_EQ(testhost::outstanding_blocks(), 1);
+  tnProgram_Free(nullptr, copy);
+
+  // A block without room for the NUL is taken over all the same.
+  for (int32_t capacity : {4, 3}) {
+    auto* block = static_cast<char*>(tnProgram_Allocate(nullptr, capacity));
+    std::memcpy(block, "abc", 3);
+    tnVariable_SetValue_Nocopy(variable, block, 3, capacity);
+    EXPECT_STREQ(tnVariable_Value(variable, &length), "abc");
+    EXPECT_EQ(length, 3);
+  }
+  EXPECT_EQ(testhost::outstanding_blocks(), 0);
+  tnVariable_Free(variable);
 }
 
 TEST(HostDeathTest, EntryNotOfferedStopsWithItsName) {
