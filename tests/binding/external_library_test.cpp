@@ -43,6 +43,18 @@ TEST(ExternalLibrary, RegistrationWithoutHostLeavesEveryEntryNull) {
   EXPECT_EQ(symbol<void*(void*)>(library, "tarn_register_library")(dlopen(nullptr, RTLD_NOW)), nullptr);
 }
 
+// The forwarders carry the host entry names; hidden, they can neither
+// interpose on the host nor be interposed on by another library.
+TEST(ExternalLibrary, ForwardersStayHidden) {
+  HostApplication application(nullptr);
+  ExternalLibrary* library = application.GetExternalLibraryManager()->OpenLibrary(fixture.c_str());
+  ASSERT_NE(library, nullptr);
+  for (const char* name : {"tnVariableHash_Index", "tnProgram_Lookup_ExternalFunction", "location_parameter"})
+    EXPECT_EQ(library->GetSymbol(name), nullptr) << name;
+  for (const char* name : {"tarn_function_table", "tarn_register_library", "bi_fixture_echo"})
+    EXPECT_NE(library->GetSymbol(name), nullptr) << name;
+}
+
 TEST(ExternalLibrary, OlderRegistrationExportGetsTheProgramModule) {
   HostApplication application(nullptr);
   ExternalLibrary* library = application.GetExternalLibraryManager()->OpenLibrary(plain.c_str());
