@@ -49,7 +49,7 @@ TEST(ExternalLibrary, ForwardersStayHidden) {
   HostApplication application(nullptr);
   ExternalLibrary* library = application.GetExternalLibraryManager()->OpenLibrary(fixture.c_str());
   ASSERT_NE(library, nullptr);
-  for (const char* name : {"tnVariableHash_Index", "tnProgram_Lookup_ExternalFunction", "location_parameter"})
+  for (const char* name : {"tnVariableHash_Index", "tnProgram_Lookup_ExternalFunction", "tnFile_Open"})
     EXPECT_EQ(library->GetSymbol(name), nullptr) << name;
   for (const char* name : {"tarn_function_table", "tarn_register_library", "bi_fixture_echo"})
     EXPECT_NE(library->GetSymbol(name), nullptr) << name;
