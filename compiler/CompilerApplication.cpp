@@ -251,6 +251,7 @@ int32_t CompilerApplication::SetPedantic(const char* list, int32_t error) {
 
 int32_t CompilerApplication::PedanticWarnings() { return pedanticWarnings; }
 int32_t CompilerApplication::PedanticErrors() { return pedanticErrors; }
+int32_t CompilerApplication::OutputIsPlainFile() { return 1; }
 
 Parser* CompilerApplication::CreateParser() {
   return new FileCompilerParser(nullptr, externalCalls, this, defaultFunctionFlags, 0,
@@ -309,7 +310,7 @@ int32_t CompilerApplication::Fail(Parser* parser) {
   if (outputFile) {
     delete outputFile;
     outputFile = nullptr;
-    GetFileManager()->Delete(outputName);
+    if (OutputIsPlainFile()) GetFileManager()->Delete(outputName);
   }
   return 1;
 }

@@ -41,6 +41,8 @@ public:
   virtual int32_t Define(const char* token);
   virtual int32_t PedanticWarnings();
   virtual int32_t PedanticErrors();
+  // Whether a failed run may delete the output: never a device or the like.
+  virtual int32_t OutputIsPlainFile();
 
   double TargetVersion() const { return targetVersion; }
   int32_t ConstantSplitSize() const { return constantSplitSize; }

@@ -1,5 +1,7 @@
 #include "compiler/Win32CompilerApplication.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,4 +29,9 @@ int32_t Win32CompilerApplication::Auxiliary10(int32_t) { return 0; }
 const char* Win32CompilerApplication::LastErrorText() {
   std::snprintf(lastError, sizeof lastError, "%s", std::strerror(errno));
   return lastError;
+}
+
+int32_t Win32CompilerApplication::OutputIsPlainFile() {
+  struct stat info;
+  return lstat(outputName, &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode));
 }

@@ -16,6 +16,7 @@ public:
   ExternalLibraryManager* GetExternalLibraryManager() override;
   int32_t Auxiliary10(int32_t argument) override;
   const char* LastErrorText() override;
+  int32_t OutputIsPlainFile() override;
 
 private:
   Win32FileManager* fileManager;
