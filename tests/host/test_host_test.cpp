@@ -25,7 +25,14 @@ Function* fixture_symbol(const char* name) {
   return module ? reinterpret_cast<Function*>(dlsym(module, name)) : nullptr;
 }
 
+// Host blocks opened since the test began.
+struct BlockCount {
+  int64_t start = testhost::outstanding_blocks();
+  int64_t Open() const { return testhost::outstanding_blocks() - start; }
+};
+
 struct HostTest : testing::Test {
+  BlockCount blocks;
   Program program;
   void SetUp() override { ASSERT_EQ(program.Load(fixture), 1) << program.Error(); }
 };
@@ -50,7 +57,7 @@ TEST_F(HostTest, BodiesSetResults) {
   Arguments upper;
   upper.Text("mixed Case");
   EXPECT_EQ(text_of(program.Call("fixture_upper", upper)), "MIXED CASE");
-  EXPECT_EQ(testhost::outstanding_blocks(), 0);
+  EXPECT_EQ(blocks.Open(), 0);
 }
 
 TEST_F(HostTest, ByReferenceArgumentAndOutput) {
@@ -88,13 +95,13 @@ TEST_F(HostTest, PersistentRecordLivesUntilTheEnd) {
   again.Integer(5);
   EXPECT_EQ(program.Call("fixture_remember", again)->Value_Integer(), 10);
   EXPECT_NE(program.Output(), "released");
-  EXPECT_EQ(testhost::outstanding_blocks(), 1);
+  EXPECT_EQ(blocks.Open(), 1);
 
   program.End();
   // The record's release freed its block; the function's release call came
   // with everything but the data slot null.
   EXPECT_EQ(program.Output(), "released");
-  EXPECT_EQ(testhost::outstanding_blocks(), 0);
+  EXPECT_EQ(blocks.Open(), 0);
   EXPECT_EQ(fixture_symbol<int()>("fixture_release_calls")(), releases + 1);
 }
 
@@ -126,12 +133,13 @@ TEST_F(HostTest, LocationParameter) {
 }
 
 TEST(Host, AllocationWithoutProgram) {
+  BlockCount blocks;
   void* block = tnProgram_Allocate(nullptr, 16);
   ASSERT_NE(block, nullptr);
-  EXPECT_EQ(testhost::outstanding_blocks(), 1);
+  EXPECT_EQ(blocks.Open(), 1);
   tnProgram_Free(nullptr, block);
   tnProgram_Free(nullptr, nullptr);
-  EXPECT_EQ(testhost::outstanding_blocks(), 0);
+  EXPECT_EQ(blocks.Open(), 0);
 }
 
 TEST(Host, ScriptFunctionsRunByName) {
@@ -216,13 +224,14 @@ TEST(Host, AggregateEntriesOnFrameworkVariables) {
 }
 
 TEST(Host, ValueCopiesAndHandedOverBlocks) {
+  BlockCount blocks;
   TnVariable* variable = tnVariable_Allocate("", 0, "2.5", -1);
   EXPECT_EQ(tnVariable_Value_Integer(variable), 2);
   EXPECT_EQ(tnVariable_Value_Double(variable), 2.5);
   int32_t length = 0;
   char* copy = tnVariable_Value_NS(variable, &length);
   EXPECT_EQ(std::string(copy, size_t(length)), "2.5");
-  EXPECT_EQ(testhost::outstanding_blocks(), 1);
+  EXPECT_EQ(blocks.Open(), 1);
   tnProgram_Free(nullptr, copy);
 
   // A block without room for the NUL is taken over all the same.
@@ -233,7 +242,7 @@ TEST(Host, ValueCopiesAndHandedOverBlocks) {
     EXPECT_STREQ(tnVariable_Value(variable, &length), "abc");
     EXPECT_EQ(length, 3);
   }
-  EXPECT_EQ(testhost::outstanding_blocks(), 0);
+  EXPECT_EQ(blocks.Open(), 0);
   tnVariable_Free(variable);
 }
 
