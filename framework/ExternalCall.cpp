@@ -55,11 +55,9 @@ ExternalCallPersistentData::~ExternalCallPersistentData() {
 ExternalCallManager::ExternalCallManager(TarnApplication* application)
     : application(application), libraries(new RegisteredLibrary[kLibraryGrowth]()) {}
 
-ExternalCallManager::~ExternalCallManager() {
-  delete[] libraries;
-  persistent.Clear();
-  functions.Clear();
-}
+// The members then go in reverse order: the persistent records (their routines
+// run) before the functions (their release calls).
+ExternalCallManager::~ExternalCallManager() { delete[] libraries; }
 
 int32_t ExternalCallManager::RegisterLibrary(const char* path) {
   ExternalLibraryManager* manager = application->GetExternalLibraryManager();
