@@ -198,7 +198,7 @@ int32_t Tokenizer::ScanUntilChar(const char** out, int32_t* length, char stop, c
   *out = text + start;
   bool found = false;
   while (position < size) {
-    while (text[position] == escape && position + 1 < size) position += 2;
+    while (position + 1 < size && text[position] == escape) position += 2;
     if (position >= size) break;  // the text ended right after an escape pair
     if (text[position++] == stop) {
       found = true;
