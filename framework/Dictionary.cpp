@@ -1,0 +1,392 @@
+#include "framework/Dictionary.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "framework/TaggedFile.h"
+
+namespace {
+
+constexpr uint32_t dict_tag = section_tag("dict");
+constexpr int32_t dict_header = 12;
+constexpr int32_t dict_row = 8;
+constexpr int32_t entry_step = 128;
+
+// A block for a text: whole 8192-byte units, at least one more than the text needs.
+int32_t block_size_for(int32_t length) {
+  int64_t size = (int64_t(length) / dictionary_block + 1) * dictionary_block;
+  return int32_t(std::min<int64_t>(size, INT32_MAX));
+}
+
+}  // namespace
+
+// SubstringIndex
+
+namespace {
+
+uint32_t hash_bytes(const char* text, int32_t length) {
+  constexpr uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+  uint64_t h = uint64_t(length) * multiplier;
+  int32_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    h = (h ^ word) * multiplier;
+    h ^= h >> 29;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, text + i, size_t(length - i));
+  h = (h ^ tail) * multiplier;
+  return uint32_t(h >> 32);
+}
+
+uint32_t quad_at(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+uint32_t pair_at(const char* p) { return uint32_t(uint8_t(p[0])) << 8 | uint8_t(p[1]); }
+
+// Bit filters of the byte pairs (exact) and of hashed 4- and 8-byte runs.
+class BlockIndex : public SubstringIndex {
+public:
+  void Update(const char* content, int32_t used) override {
+    for (; indexed < used; ++indexed) {
+      if (indexed >= 1) Set(pairs, pair_at(content + indexed - 1));
+      if (indexed >= 3) Set(quads, QuadBit(content + indexed - 3));
+      if (indexed >= 7) Set(octets, OctetBit(content + indexed - 7));
+    }
+  }
+
+protected:
+  int32_t Search(const char* content, int32_t used, const char* text, int32_t length) override {
+    if (length == 1) {
+      const void* hit = std::memchr(content, text[0], size_t(used));
+      return hit ? int32_t(static_cast<const char*>(hit) - content) : -1;
+    }
+    for (int32_t i = 0; i + 2 <= std::min(length, 3); ++i)
+      if (!Has(pairs, pair_at(text + i))) return -1;
+    for (int32_t i = 0; i + 4 <= length; ++i)
+      if (!Has(quads, QuadBit(text + i))) return -1;
+    for (int32_t i = 0; i + 8 <= length; ++i)
+      if (!Has(octets, OctetBit(text + i))) return -1;
+    const void* hit = memmem(content, size_t(used), text, size_t(length));
+    return hit ? int32_t(static_cast<const char*>(hit) - content) : -1;
+  }
+
+private:
+  static uint32_t QuadBit(const char* p) { return quad_at(p) * 0x9E3779B1u >> 16; }
+  static uint32_t OctetBit(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return uint32_t((v * 0x9E3779B97F4A7C15ull) >> 48);
+  }
+  static void Set(uint64_t* bits, uint32_t n) { bits[n >> 6] |= uint64_t(1) << (n & 63); }
+  static bool Has(const uint64_t* bits, uint32_t n) { return bits[n >> 6] >> (n & 63) & 1; }
+
+  uint64_t pairs[1024] = {};
+  uint64_t quads[1024] = {};
+  uint64_t octets[1024] = {};
+  int32_t indexed = 0;
+};
+
+// First positions of single bytes, pairs and triples; every run of 4 and
+// of 8 bytes with the chain of its positions in ascending order.
+class PackingIndex : public SubstringIndex {
+public:
+  PackingIndex() : pairs(65536, -1) { std::fill(std::begin(singles), std::end(singles), -1); }
+
+  void Update(const char* content, int32_t used) override {
+    for (Chains& chains : {std::ref(fours), std::ref(eights)}) chains.next.resize(size_t(used), -1);
+    for (; indexed < used; ++indexed) {
+      const char* end = content + indexed;
+      if (singles[uint8_t(end[0])] < 0) singles[uint8_t(end[0])] = indexed;
+      if (indexed >= 1 && pairs[pair_at(end - 1)] < 0) pairs[pair_at(end - 1)] = indexed - 1;
+      if (indexed >= 2) {
+        Run& run = Slot(Key(3, end - 2));
+        if (!run.count++) run.head = indexed - 2;
+      }
+      if (indexed >= 3) Link(fours, Key(4, end - 3), indexed - 3);
+      if (indexed >= 7) Link(eights, Key(8, end - 7), indexed - 7);
+    }
+  }
+
+protected:
+  int32_t Search(const char* content, int32_t used, const char* text, int32_t length) override {
+    if (length == 1) return singles[uint8_t(text[0])];
+    if (length == 2) return pairs[pair_at(text)];
+    if (length == 3) return Lookup(Key(3, text)).head;
+    // Walk the rarest of up to 16 runs spread over the text; the positions
+    // of a run come in ascending order.
+    int size = length >= 8 ? 8 : 4;
+    const Chains& chains = size == 8 ? eights : fours;
+    int32_t last = length - size, samples = std::min(last + 1, 16);
+    int32_t best = -1, fewest = INT32_MAX;
+    for (int32_t k = 0; k < samples; ++k) {
+      int32_t i = samples == 1 ? 0 : int32_t(int64_t(k) * last / (samples - 1));
+      const Run& run = Lookup(Key(size, text + i));
+      if (!run.count) return -1;
+      if (run.count < fewest) fewest = run.count, best = i;
+    }
+    for (int32_t at = Lookup(Key(size, text + best)).head; at >= 0; at = chains.next[size_t(at)]) {
+      int64_t start = int64_t(at) - best;
+      if (start >= 0 && start + length <= used && std::memcmp(content + start, text, size_t(length)) == 0)
+        return int32_t(start);
+    }
+    return -1;
+  }
+
+private:
+  struct Run {
+    uint64_t key = 0;  // 0: free slot
+    int32_t head = -1, tail = -1, count = 0;
+  };
+  struct Chains {
+    std::vector<int32_t> next;  // by position: the next position of the same run
+  };
+  // The run's size in the top byte; 8-byte runs are hashed, which only
+  // merges chains: every candidate is compared in full.
+  static uint64_t Key(int size, const char* p) {
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, p, size_t(size));
+    if (size == 8) bytes = (bytes * 0x9E3779B97F4A7C15ull) >> 8;
+    return uint64_t(size) << 56 | bytes;
+  }
+  size_t Probe(uint64_t key) const {
+    size_t mask = runs.size() - 1, slot = size_t(((key ^ key >> 31) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (runs[slot].key && runs[slot].key != key) slot = (slot + 1) & mask;
+    return slot;
+  }
+  const Run& Lookup(uint64_t key) const { return runs[Probe(key)]; }
+  Run& Slot(uint64_t key) {
+    size_t slot = Probe(key);
+    if (runs[slot].key) return runs[slot];
+    if (2 * (filled + 1) > runs.size()) {
+      std::vector<Run> old(runs.size() * 2);
+      old.swap(runs);
+      for (const Run& run : old)
+        if (run.key) runs[Probe(run.key)] = run;
+      slot = Probe(key);
+    }
+    ++filled;
+    runs[slot].key = key;
+    return runs[slot];
+  }
+  void Link(Chains& chains, uint64_t key, int32_t start) {
+    Run& run = Slot(key);
+    if (run.count++)
+      chains.next[size_t(run.tail)] = start;
+    else
+      run.head = start;
+    run.tail = start;
+  }
+
+  int32_t singles[256];
+  std::vector<int32_t> pairs;
+  std::vector<Run> runs = std::vector<Run>(1024);
+  size_t filled = 0;
+  Chains fours, eights;
+  int32_t indexed = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<SubstringIndex> SubstringIndex::ForBlock() { return std::make_unique<BlockIndex>(); }
+std::unique_ptr<SubstringIndex> SubstringIndex::ForPacking() { return std::make_unique<PackingIndex>(); }
+
+void SubstringIndex::Remember(uint32_t hash, int32_t offset, int32_t length) {
+  if (2 * (answered + 1) > answers.size()) {
+    std::vector<Answer> old(answers.size() * 2, Answer{0, -1, 0});
+    old.swap(answers);
+    answered = 0;
+    for (const Answer& a : old)
+      if (a.offset >= 0) Remember(a.hash, a.offset, a.length);
+  }
+  size_t mask = answers.size() - 1, slot = hash & mask;
+  while (answers[slot].offset >= 0) slot = (slot + 1) & mask;
+  answers[slot] = {hash, offset, length};
+  ++answered;
+}
+
+int32_t SubstringIndex::Find(const char* content, int32_t used, const char* text, int32_t length) {
+  uint32_t hash = hash_bytes(text, length);
+  size_t mask = answers.size() - 1;
+  for (size_t slot = hash & mask; answers[slot].offset >= 0; slot = (slot + 1) & mask) {
+    const Answer& a = answers[slot];
+    if (a.hash == hash && a.length == length && std::memcmp(content + a.offset, text, size_t(length)) == 0)
+      return a.offset;
+  }
+  int32_t offset = Search(content, used, text, length);
+  if (offset >= 0) Remember(hash, offset, length);
+  return offset;
+}
+
+// DictionaryDataBlock
+
+DictionaryDataBlock::DictionaryDataBlock(int32_t capacity)
+    : data(static_cast<char*>(std::malloc(size_t(capacity) + 1))), capacity(capacity), used(0), base(0) {}
+
+DictionaryDataBlock::~DictionaryDataBlock() { std::free(data); }
+
+void DictionaryDataBlock::Grow(int32_t size) {
+  if (size <= capacity) return;
+  data = static_cast<char*>(std::realloc(data, size_t(size) + 1));
+  capacity = size;
+}
+
+int32_t DictionaryDataBlock::Add(const char* text, int32_t length, SubstringIndex* index) {
+  if (used >= length) {
+    if (length == 0) return 0;
+    int32_t found = index ? index->Find(data, used, text, length) : search_boyer_moore(text, length, data, used);
+    if (found >= 0) return found;
+  }
+  if (capacity - used < length) return -1;
+  std::memcpy(data + used, text, size_t(length));
+  int32_t offset = used;
+  used += length;
+  if (index) index->Update(data, used);
+  return offset;
+}
+
+// Dictionary
+
+Dictionary::Dictionary() = default;
+
+Dictionary::~Dictionary() { std::free(entries); }
+
+void Dictionary::SetError(const String& text) {
+  if (text.data) error.Assign(text);
+}
+
+void Dictionary::Discard() {
+  std::free(entries);
+  entries = nullptr;
+  count = capacity = 0;
+  blocks.Clear();
+  current = nullptr;
+  index.reset();
+}
+
+void Dictionary::MakeCurrent(DictionaryDataBlock* block) {
+  current = block;
+  index = SubstringIndex::ForBlock();
+  index->Update(block->data, block->used);
+}
+
+int32_t Dictionary::Add(const char* text, int32_t length) {
+  if (!text) text = "";
+  if (length < 0) length = int32_t(std::strlen(text));
+  if (count == capacity) {
+    // Geometric: a pool of a million texts must not copy its entries a million times over.
+    capacity = capacity < INT32_MAX / 2 ? std::max(capacity * 2, entry_step) : INT32_MAX;
+    entries = static_cast<DictionaryEntry*>(std::realloc(entries, sizeof *entries * size_t(capacity)));
+  }
+  int32_t id = count++;
+  int32_t offset = current ? current->Add(text, length, index.get()) : -1;
+  if (offset < 0) {
+    auto* block = new DictionaryDataBlock(block_size_for(length));
+    MakeCurrent(block);
+    offset = block->Add(text, length, index.get());
+    blocks.Insert(block, ListPosition::Back);
+  }
+  entries[id] = {current, offset, length};
+  return id;
+}
+
+const char* Dictionary::Get(int32_t id, int32_t* length) const {
+  if (id < 0 || id >= count) return nullptr;
+  if (length) *length = entries[id].length;
+  return entries[id].block->data + entries[id].offset;
+}
+
+void Dictionary::Compact() {
+  int64_t total = 0;
+  for (DictionaryDataBlock* block = blocks.First(); block; block = blocks.Next()) total += block->used;
+  auto* packed = new DictionaryDataBlock(int32_t(std::min<int64_t>(total, INT32_MAX)));
+  auto packedIndex = SubstringIndex::ForPacking();
+  for (int32_t id = 0; id < count; ++id) {
+    DictionaryEntry& entry = entries[id];
+    const char* text = entry.block->data + entry.offset;
+    int32_t offset = packed->Add(text, entry.length, packedIndex.get());
+    if (offset < 0) {
+      // Runs shared across old block boundaries may not recur here: room
+      // for the text, never a lost offset.
+      packed->Grow(int32_t(std::min<int64_t>(std::max<int64_t>(int64_t(packed->capacity) * 2,
+                                                               int64_t(packed->used) + entry.length),
+                                             INT32_MAX)));
+      offset = packed->Add(text, entry.length, packedIndex.get());
+    }
+    entry.block = packed;
+    entry.offset = offset;
+  }
+  blocks.Clear();
+  blocks.Insert(packed, ListPosition::Back);
+  current = packed;
+  index = std::move(packedIndex);
+}
+
+bool Dictionary::Write(TaggedFile& file) {
+  file.BeginSection(dict_tag);
+  uint32_t textSize = 0;
+  for (DictionaryDataBlock* block = blocks.First(); block; block = blocks.Next()) {
+    block->base = int32_t(textSize);
+    textSize += uint32_t(block->used);
+  }
+  size_t tableSize = dict_header + size_t(count) * dict_row;
+  auto table = std::make_unique<uint8_t[]>(tableSize);
+  put_le32(&table[0], uint32_t(count));
+  put_le32(&table[4], textSize);
+  put_le32(&table[8], flags);
+  for (int32_t id = 0; id < count; ++id) {
+    uint8_t* row = &table[dict_header + size_t(id) * dict_row];
+    put_le32(row, uint32_t(entries[id].block->base) + uint32_t(entries[id].offset));
+    put_le32(row + 4, uint32_t(entries[id].length));
+  }
+  bool written = file.WriteAll(table.get(), int32_t(tableSize));
+  for (DictionaryDataBlock* block = blocks.First(); written && block; block = blocks.Next())
+    written = file.WriteAll(block->data, block->used);
+  if (!written) {
+    SetError(file.Error());
+    return false;
+  }
+  file.EndSection();
+  return true;
+}
+
+bool Dictionary::Read(TaggedFile& file) {
+  Discard();
+  uint8_t header[dict_header];
+  if (!file.OpenSection(dict_tag, nullptr) || !file.ReadAll(header, dict_header)) {
+    SetError(file.Error());
+    return false;
+  }
+  uint32_t total = get_le32(header), textSize = get_le32(header + 4);
+  uint64_t tableSize = uint64_t(total) * dict_row;
+  // Nothing is sized by the header's numbers before the section is known to hold them.
+  std::unique_ptr<uint8_t[]> table;
+  std::unique_ptr<DictionaryDataBlock> block;
+  if (file.Holds(dict_header + tableSize + textSize)) {
+    table = std::make_unique<uint8_t[]>(tableSize + 1);
+    block = std::make_unique<DictionaryDataBlock>(block_size_for(int32_t(textSize)));
+  }
+  if (!block || !file.ReadAll(table.get(), int32_t(tableSize)) || !file.ReadAll(block->data, int32_t(textSize))) {
+    SetError(file.Error());
+    return false;
+  }
+  block->used = int32_t(textSize);
+  entries = static_cast<DictionaryEntry*>(std::malloc(sizeof *entries * (size_t(total) + 1)));
+  for (uint32_t id = 0; id < total; ++id) {
+    uint32_t offset = get_le32(&table[id * dict_row]), length = get_le32(&table[id * dict_row + 4]);
+    offset = textSize ? std::min(offset, textSize - 1) : 0;
+    length = std::min(length, textSize - offset);
+    entries[id] = {block.get(), int32_t(offset), int32_t(length)};
+  }
+  count = capacity = int32_t(total);
+  flags = get_le32(header + 8);
+  blocks.Insert(block.release(), ListPosition::Back);
+  // Later additions start a block of their own.
+  return true;
+}
