@@ -158,6 +158,24 @@ TEST_F(Tnc1, FailuresNamingSystemReasons) {
   }
 }
 
+#ifdef TARN_FIXTURE_DIR
+TEST_F(Tnc1, BuiltinLibrariesLoadWhileOptionsAreScanned) {
+  Write("page.src", "<p>x</p>");
+  const std::string library = TARN_FIXTURE_DIR "/TNBFixture.so";
+  Result loaded = tnc1({"-b", library, "-b", library, "page.src"});
+  EXPECT_EQ(loaded.status, 0);
+  EXPECT_EQ(loaded.output, "");
+  EXPECT_TRUE(Exists("output.tna"));
+
+  // A file that is no library fails the run before any input is read.
+  Result refused = tnc1({"-b", library, "-b", "page.src", "missing.src"});
+  EXPECT_EQ(refused.status, 1);
+  const std::string prefix = "tnc1: Unable to register .DLL/.so 'page.src': ";
+  EXPECT_EQ(refused.output.compare(0, prefix.size(), prefix), 0) << refused.output;
+  EXPECT_EQ(refused.output.find("missing.src"), std::string::npos);
+}
+#endif
+
 TEST_F(Tnc1, WarningSwitches) {
   Write("page.src", "<p>\n<TnFOO>\n</p>\n");
   const std::string warning = "page.src:2: CW_8: Tag name 'TnFOO' may be a misspelled or obsolete Tarn Script tag\n";
