@@ -28,14 +28,9 @@ int32_t StringOutput::RawWrite(const char* text, int32_t length) {
 }
 
 int32_t StringOutput::CopyTo(Output* target) {
-  int32_t result = 0;
-  if (collected.length > 0) {
-    result += target->Write(collected.data, collected.length);
-    collected.Truncate(0);
-  }
   if (used > 0) {
-    result += target->Write(buffer, used);
+    collected.Append(buffer, used);
     used = 0;
   }
-  return result;
+  return collected.length > 0 ? target->Write(collected.data, collected.length) : 0;
 }

@@ -37,7 +37,8 @@ class StringOutput : public CompilerOutput {
 public:
   StringOutput() : CompilerOutput(1024) {}
   int32_t RawWrite(const char* text, int32_t length) override;
-  // Hands everything collected so far to the target, in the order written.
+  // Writes everything collected so far to the target, in the order written,
+  // and keeps it: collected code may be written more than once.
   int32_t CopyTo(Output* target);
   const String& Text() const { return collected; }
 

@@ -1,18 +1,346 @@
+// Assembly text: one statement per line, each line written with the newline
+// before it, so the text starts with a newline and ends with the newline of
+// its closing comment.
 #include "compiler/FileCompilerParser.h"
 
+#include <charconv>
+#include <cstdlib>
+
 #include "compiler/CompilerOutput.h"
+#include "framework/Number.h"
+#include "framework/Opcodes.h"
+
+namespace {
+
+const char* const labelPrefixes[] = {
+  "L_end_", "L_start_", "L_loop_", "L_versiontest_a_new_", "L_versiontest_a_loop_",
+  "L_versiontest_b_new_", "L_versiontest_b_loop_",
+};
+
+// Engine versions by the minor number of a `.version` directive.
+const double engineVersions[] = {
+  0, 4.00, 4.03, 4.07, 4.11, 4.15, 4.1506, 4.1509, 5.07, 5.17, 5.18, 0,
+};
+constexpr int32_t engineVersionCount = int32_t(sizeof engineVersions / sizeof engineVersions[0]);
+
+// Instructions with operands: what stands before operand 1 and, when there
+// is one, before operand 2.
+struct OperandLayout {
+  uint16_t opcode;
+  const char* first;
+  const char* second;
+};
+
+const OperandLayout operandLayouts[] = {
+  {Op_pushc, "\ts_", nullptr},      {Op_pushi, "\t", nullptr},        {Op_pushs, "\tsys_", nullptr},
+  {Op_pushg, "\tl_", nullptr},      {Op_pushl, "\tl_", nullptr},      {Op_pushnc, "\ts_", nullptr},
+  {Op_popl, "\tl_", nullptr},       {Op_poprl, "\tl_", nullptr},      {Op_lineno, "\t", nullptr},
+  {Op_sourcefile, "\ts_", nullptr}, {Op_erroutput, "\t", nullptr},    {Op_stdoutput, "\t", nullptr},
+  {Op_localize, "\ts_", nullptr},   {Op_localizev, "\ts_", nullptr},  {Op_pushdc, "\ts_", ", s_"},
+  {Op_tagerror, "\t", ", "},        {Op_swapn, "\t", ", "},
+};
+
+const OperandLayout* layout_of(int32_t opcode) {
+  for (const OperandLayout& layout : operandLayouts)
+    if (layout.opcode == opcode) return &layout;
+  return nullptr;
+}
+
+// Operations without operands that this writer leaves out.
+bool writable_without_operands(int32_t opcode) {
+  const OpcodeEntry* entry = opcode_entry(uint32_t(opcode));
+  if (!entry || entry->operandCount != 0) return false;
+  switch (opcode) {
+    case Op_noop: case Op_pushd: case Op_popd: case Op_roundf: case Op_dbreveal: return false;
+    default: return true;
+  }
+}
+
+// Suffix and operand prefixes of a variable access by scope.
+struct AccessLayout {
+  const char* suffix;
+  const char* operand;
+};
+
+const AccessLayout accessLayouts[] = {
+  {"l\tl_", nullptr}, {"g\tl_", nullptr}, {"s\tsys_", nullptr},
+  {"dc\ts_", ", s_"}, {"lvnc\ts_", nullptr}, {"nc\ts_", nullptr},
+};
+
+}  // namespace
+
+void write_quoted(Output* target, const char* text, int32_t length, int32_t mode) {
+  target->Write("\t\"", 2);
+  int32_t run = 0;  // start of the plain bytes not yet written
+  for (int32_t i = 0; i < length; i++) {
+    char c = text[i];
+    if (c != '"' && c != '\\') continue;
+    target->Write(text + run, i - run);
+    run = i + 1;
+    if (c == '"') {
+      target->Write("\\22", 3);
+    } else if (mode != Escape_Backslash) {
+      target->Write("\\5c", 3);
+    } else if (i + 1 < length && text[i + 1] == '\\') {
+      target->Write("\\5c", 3);
+      run = ++i + 1;
+    }
+    // Otherwise the escaping backslash goes and the byte after it is read
+    // as usual.
+  }
+  target->Write(text + run, length - run);
+  target->Write("\"", 1);
+}
 
 FileCompilerParser::FileCompilerParser(Tokenizer* tokenizer, ExternalCallManager* builtins,
                                        CompilerApplication* application,
                                        int32_t defaultFunctionFlags, int32_t parserMode,
-                                       CompilerOutput* output)
-    : CompilerParser(tokenizer, builtins, application, defaultFunctionFlags, parserMode),
+                                       CompilerOutput* output, CompilerParser* parent)
+    : CompilerParser(tokenizer, builtins, application, defaultFunctionFlags, parserMode, parent),
       output(output) {}
 
-FileCompilerParser::~FileCompilerParser() { output->Flush(); }
+FileCompilerParser::~FileCompilerParser() {
+  // An unfinished expression or false TnIFDEF block hands the output back.
+  EndAttributeExpression();
+  if (suspendedOutput) delete SwapOutput(suspendedOutput);
+  suspendedOutput = nullptr;
+  output->Flush();
+}
+
+void FileCompilerParser::WriteNumber(Output* target, int32_t number) {
+  char digits[16];
+  auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  target->Write(digits, int32_t(end - digits));
+}
+
+void FileCompilerParser::WriteMnemonic(int32_t opcode) {
+  Write("\n\t");
+  const OpcodeEntry* entry = opcode_entry(uint32_t(opcode));
+  output->Write(entry->name, int32_t(entry->nameLength));
+}
 
 int32_t FileCompilerParser::EndOfFile(int32_t status) {
-  if (!lastFile || status != 0) return status;
-  if (!includes.Count()) output->Write("\n; end of compiled file\n", -1);
-  return status;
+  return lastFile ? CompilerParser::EndOfFile(status) : status;
 }
+
+int32_t FileCompilerParser::EmitVariableAccess(int32_t pop, int32_t index, int32_t scope,
+                                               int32_t alias, int32_t reference) {
+  if (scope < 0 || scope > Scope_None) scope = Scope_None;
+  const AccessLayout& layout = accessLayouts[scope];
+  Write(!pop ? "\n\tpush" : reference ? "\n\tpopr" : "\n\tpop");
+  Write(layout.suffix);
+  if (layout.operand) {
+    WriteNumber(alias);
+    Write(layout.operand);
+  }
+  WriteNumber(index);
+  return 0;
+}
+
+int32_t FileCompilerParser::EmitAssembly(const char* text, int32_t length) {
+  EmitLineNumber();
+  Write("\n");
+  output->Write(text, length);
+  Write("\n");
+  ForgetLineNumber();
+  // The raw block may have named another source file.
+  const String& name = FileName();
+  return EmitOpcode(Op_sourcefile, ConstantId(name.CStr(), name.length, Escape_Keep));
+}
+
+int32_t FileCompilerParser::WriteLabelName(int32_t kind, int32_t number) {
+  if (kind < Label_End || kind > Label_VersionTestBLoop) kind = Label_End;
+  Write(labelPrefixes[kind]);
+  WriteNumber(number);
+  return 0;
+}
+
+int32_t FileCompilerParser::EmitString(Output* target, const char* text, int32_t length,
+                                       int32_t id, int32_t mode) {
+  if (!target) target = output;
+  target->Write("\n.string\ts_", -1);
+  WriteNumber(target, id);
+  write_quoted(target, text, length, mode);
+  return 0;
+}
+
+int32_t FileCompilerParser::EmitVariable(Output* target, const char* name, int32_t length,
+                                         int32_t index, int32_t scope) {
+  static const char* const directives[] = {"\n.local\tl_", "\n.global\tl_", "\n.system\tsys_"};
+  if (scope < Scope_Local || scope > Scope_System) return 0;
+  if (!target) target = output;
+  target->Write(directives[scope], -1);
+  WriteNumber(target, index);
+  write_quoted(target, name, length, Escape_Backslash);
+  return 0;
+}
+
+int32_t FileCompilerParser::EmitLabel(int32_t kind, int32_t number) {
+  Write("\n");
+  WriteLabelName(kind, number);
+  Write(":");
+  return 0;
+}
+
+int32_t FileCompilerParser::EmitJump(int32_t opcode, int32_t kind, int32_t number) {
+  EmitLineNumber();
+  WriteMnemonic(opcode);
+  Write("\t");
+  return WriteLabelName(kind, number);
+}
+
+int32_t FileCompilerParser::EmitJumpCount(int32_t opcode, int32_t kind, int32_t number,
+                                          int32_t count) {
+  EmitJump(opcode, kind, number);
+  Write(", ");
+  WriteNumber(count);
+  return 0;
+}
+
+int32_t FileCompilerParser::EmitOperandText(int32_t opcode, const char* text, int32_t length,
+                                            int32_t lowercase) {
+  EmitLineNumber();
+  WriteMnemonic(opcode);
+  Write("\t");
+  if (lowercase) output->WriteLowercase(text, length);
+  else output->Write(text, length);
+  return 0;
+}
+
+int32_t FileCompilerParser::EmitOpcode(int32_t opcode, int32_t operand1, int32_t operand2) {
+  if (opcode != Op_lineno && opcode != Op_sourcefile) EmitLineNumber();
+  if (const OperandLayout* layout = layout_of(opcode)) {
+    WriteMnemonic(opcode);
+    Write(layout->first);
+    WriteNumber(operand1);
+    if (layout->second) {
+      Write(layout->second);
+      WriteNumber(operand2);
+    }
+    return 0;
+  }
+  if (opcode == Op_elem_ro || opcode == Op_memb_ro) {
+    // Engines up to 4.06 know only the writable forms.
+    if (targetVersion > 4.06) {
+      WriteMnemonic(opcode);
+      return EmitVersion(1, 3);
+    }
+    WriteMnemonic(opcode == Op_elem_ro ? Op_elem : Op_memb);
+    return 0;
+  }
+  if (!writable_without_operands(opcode))
+    return Report(113, String("Internal error: Opcode not implemented in File output(int,int,int)"));
+  WriteMnemonic(opcode);
+  return 0;
+}
+
+int32_t FileCompilerParser::EmitOpcodeDouble(int32_t opcode, double value) {
+  EmitLineNumber();
+  if (opcode != Op_pushf)
+    return Report(113, String("Internal error: Opcode not implemented in File output( int, double )"));
+  Write("\n\tpushf\t");
+  int32_t length;
+  char* text = format_double(value, &length, nullptr, -1);
+  output->Write(text, length);
+  std::free(text);
+  return 0;
+}
+
+int32_t FileCompilerParser::EmitVersion(int32_t major, int32_t minor) {
+  if (minor < 0 || minor >= engineVersionCount) {
+    String message("Internal error: Minor file version ");
+    message += minor;
+    message += " exceeds engine version array size";
+    return Report(113, message);
+  }
+  int32_t result = 0;
+  if (engineVersions[minor] > targetVersion) {
+    int32_t length;
+    char* target = format_double(targetVersion, &length, nullptr, 2);
+    String message("Tag implements features that are not supported by Tarn Harbor version v");
+    message.Append(target, length);
+    std::free(target);
+    result = Report(13, message);
+  }
+  Write("\n.version\t");
+  WriteNumber(major);
+  Write(".");
+  WriteNumber(minor);
+  return result;
+}
+
+int32_t FileCompilerParser::EmitLocalized(const char* language, int32_t languageLength,
+                                          const char* name, int32_t nameLength, const char* text,
+                                          int32_t textLength) {
+  Write("\n.localized");
+  write_quoted(output, language, languageLength, Escape_Backslash);
+  write_quoted(output, name, nameLength, Escape_Backslash);
+  write_quoted(output, text, textLength, Escape_Keep);
+  return 0;
+}
+
+int32_t FileCompilerParser::EmitFunction(const char* name, int32_t length, int32_t qualifiers,
+                                         int32_t standardLevel, int32_t errorLevel) {
+  Write("\n\n.function ");
+  output->WriteLowercase(name, length);
+  if (qualifiers & Function_External) Write("\texternal");
+  if (qualifiers & Function_Unresolved) Write("\tunresolved");
+  if (errorLevel != -1) Write(errorLevel & 1 ? "\terroroutputlevelon" : "\terroroutputleveloff");
+  if (standardLevel == -1) Write("\tstdoutinherit");
+  else if (standardLevel & Output_Compress) Write("\tcompresswhitespace");
+  return 0;
+}
+
+int32_t FileCompilerParser::EmitEndFunction() {
+  Write("\n.endfunction");
+  return 0;
+}
+
+int32_t FileCompilerParser::EmitParameter(const char* name, int32_t length, int32_t index,
+                                          int32_t byValue) {
+  Write("\n.parameter\tl_");
+  WriteNumber(index);
+  write_quoted(output, name, length, Escape_Keep);
+  if (!byValue) Write("\treference");
+  return 0;
+}
+
+int32_t FileCompilerParser::EmitIdent(Output* target, const char* text, int32_t length) {
+  if (!target) target = output;
+  target->Write("\n.ident", -1);
+  write_quoted(target, text, length, Escape_Keep);
+  return 0;
+}
+
+int32_t FileCompilerParser::EmitDisableLogging() {
+  Write("\n.disable_logging");
+  return 0;
+}
+
+int32_t FileCompilerParser::EmitEndOfFile() {
+  EmitLineNumber();
+  if (includes.Count()) {
+    Write("\n; end of included file ");
+    const String& name = FileName();
+    output->Write(name.CStr(), name.length);
+    Write("\n");
+  } else {
+    Write("\n; end of compiled file\n");
+  }
+  return 0;
+}
+
+CompilerOutput* FileCompilerParser::SwapOutput(CompilerOutput* next) {
+  CompilerOutput* previous = output;
+  output = next;
+  return previous;
+}
+
+int32_t FileCompilerParser::EmitCollected(StringOutput* code) { return code->CopyTo(output); }
+
+int32_t FileCompilerParser::WriteQuoted(const char* text, int32_t length, int32_t mode) {
+  write_quoted(output, text, length, mode);
+  return 0;
+}
+
+void FileCompilerParser::SetLastFile() { lastFile = 1; }
