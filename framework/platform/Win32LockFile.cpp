@@ -8,24 +8,12 @@
 #include <string>
 
 #include "framework/Application.h"
+#include "framework/platform/LockFile.h"
 #include "framework/platform/Win32FileManager.h"
 
-namespace {
+using lockfile::Holder;
 
-// What a waiter saw in the lock file it found.
-struct Holder {
-  sys::FileInfo info;
-  std::string content;  // at most 511 bytes
-};
-
-enum class Verdict { Retry, Wait, Break, Deadlock };
-
-uint32_t leading_number(const char* text, const char* end) {
-  uint64_t value = 0;
-  for (; text < end && *text >= '0' && *text <= '9'; ++text)
-    value = std::min<uint64_t>(value * 10 + uint64_t(*text - '0'), UINT32_MAX);
-  return static_cast<uint32_t>(value);
-}
+namespace lockfile {
 
 bool read_holder(const char* path, Holder* holder) {
   int handle = sys::open_no_follow(path);
@@ -37,6 +25,30 @@ bool read_holder(const char* path, Holder* holder) {
   if (got < 0) return false;
   holder->content.assign(buffer, static_cast<size_t>(got));
   return true;
+}
+
+void break_lock(const char* path, const std::string& aside, const Holder& judged) {
+  if (sys::move_file(path, aside.c_str()) != sys::CopyResult::Copied) return;
+  Holder moved;
+  if (read_holder(aside.c_str(), &moved) && sys::same_file(moved.info, judged.info) &&
+      moved.content == judged.content) {
+    sys::delete_file(aside.c_str());
+    return;
+  }
+  if (!sys::move_file_no_replace(aside.c_str(), path)) sys::delete_file(aside.c_str());
+}
+
+}  // namespace lockfile
+
+namespace {
+
+enum class Verdict { Retry, Wait, Break, Deadlock };
+
+uint32_t leading_number(const char* text, const char* end) {
+  uint64_t value = 0;
+  for (; text < end && *text >= '0' && *text <= '9'; ++text)
+    value = std::min<uint64_t>(value * 10 + uint64_t(*text - '0'), UINT32_MAX);
+  return static_cast<uint32_t>(value);
 }
 
 // The content is "process!thread:host".
@@ -59,20 +71,6 @@ Verdict judge(const Holder& holder, const char* host, int32_t stale_seconds) {
   // A file stamped ahead of this clock is new, not ancient.
   int64_t age = std::max<int64_t>(sys::now_seconds() - holder.info.modified, 0);
   return age >= stale_seconds ? Verdict::Break : Verdict::Wait;
-}
-
-// Deletes the lock file only when it is still the one that was judged: it is
-// first moved aside, so that a lock taken meanwhile by another waiter is put
-// back instead of deleted.
-void break_lock(const char* path, const std::string& aside, const Holder& judged) {
-  if (sys::move_file(path, aside.c_str()) != sys::CopyResult::Copied) return;
-  Holder moved;
-  if (read_holder(aside.c_str(), &moved) && sys::same_file(moved.info, judged.info) &&
-      moved.content == judged.content) {
-    sys::delete_file(aside.c_str());
-    return;
-  }
-  if (!sys::move_file_no_replace(aside.c_str(), path)) sys::delete_file(aside.c_str());
 }
 
 }  // namespace
@@ -109,12 +107,12 @@ int32_t Win32FileManager::Lock(const char* path) {
     bool exists = errno == EEXIST;
     Holder holder;
     Verdict verdict = Verdict::Wait;
-    if (read_holder(path, &holder)) verdict = judge(holder, host, stale_seconds);
+    if (lockfile::read_holder(path, &holder)) verdict = judge(holder, host, stale_seconds);
     // Gone since the rename saw it: try again at once.
     else if (errno == ENOENT && exists) verdict = Verdict::Retry;
     if (verdict == Verdict::Deadlock) return give_up(2, "Possible deadlock detected");
     if (verdict == Verdict::Wait) Pause();
-    if (verdict == Verdict::Break) break_lock(path, aside, holder);
+    if (verdict == Verdict::Break) lockfile::break_lock(path, aside, holder);
     if (TimedOut()) return give_up(1, "Timed out waiting for lock");
   }
 }

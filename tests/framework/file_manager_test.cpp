@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "framework/platform/Win32FileManager.h"
+#include "tests/framework/file_application.h"
 #include "tests/framework/file_fixture.h"
 
 namespace {
@@ -240,6 +242,37 @@ TEST_F(FileManagerTest, RenameReplaces) {
   EXPECT_EQ(Get("b"), "A");
   EXPECT_FALSE(files.Rename(Path("a").c_str(), Path("c").c_str()));
   EXPECT_NE(files.Error().length, 0);
+}
+
+TEST_F(FileManagerTest, RenameWaitsWhileDeniedUntilTheTimeOut) {
+  if (geteuid() == 0) ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+  std::string locked = Path("locked"), source = Path("locked/source"), target = Path("target");
+  int status = run_unprivileged([&] {
+    FileTestApplication app;
+    Win32FileManager mine(&app);
+    mkdir(locked.c_str(), 0755);
+    std::ofstream(source) << "S";
+    std::ofstream(target) << "T";
+    chmod(locked.c_str(), 0555);  // the source cannot leave its directory
+    app.ExpireIn(30);
+    if (mine.Rename(source.c_str(), target.c_str())) return 1;
+    if (strcmp(mine.Error().CStr(), "Timed out waiting to rename the file") != 0) return 2;
+    if (access(source.c_str(), F_OK) != 0) return 3;
+    // A target that cannot be opened for writing is no reason to wait.
+    app.ExpireIn(10000);
+    app.checks = 0;
+    if (mine.Rename(source.c_str(), (target + ".missing").c_str()) || app.checks != 0) return 4;
+    std::thread opener([&] {
+      sys::sleep_ms(20);
+      chmod(locked.c_str(), 0755);
+    });
+    bool moved = mine.Rename(source.c_str(), target.c_str());
+    opener.join();
+    if (!moved || app.checks == 0) return 5;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Get("target"), "S");
 }
 
 TEST_F(FileManagerTest, DeletesAndMakesDirectories) {

@@ -1,0 +1,273 @@
+// Lock files contended for by real processes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <vector>
+
+#include "framework/platform/LockFile.h"
+#include "framework/platform/Win32FileManager.h"
+#include "tests/framework/file_application.h"
+#include "tests/framework/file_fixture.h"
+
+namespace {
+
+std::string own_content(const std::string& host) {
+  return std::to_string(sys::process_id()) + "!" + std::to_string(sys::thread_id()) + ":" + host;
+}
+
+// A child process that runs body; its exit status is the result.
+pid_t spawn(const std::function<int()>& body) {
+  pid_t child = fork();
+  if (child == 0) _exit(body());
+  return child;
+}
+
+int wait_for(pid_t child) {
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+class LockTest : public TempDirTest {
+protected:
+  // The lock file with the given content, last written seconds_ago.
+  void Plant(const std::string& content, int64_t seconds_ago) {
+    Put("lock", content);
+    time_t stamp = static_cast<time_t>(sys::now_seconds() - seconds_ago);
+    struct timespec times[2] = {{stamp, 0}, {stamp, 0}};
+    utimensat(AT_FDCWD, Path("lock").c_str(), times, 0);
+  }
+
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  void SetUp() override {
+    TempDirTest::SetUp();
+    lock = Path("lock");
+  }
+
+  FileTestApplication app;
+  Win32FileManager files{&app};
+  std::string lock;
+};
+
+TEST_F(LockTest, TakesAFreeLock) {
+  EXPECT_EQ(files.Lock(lock.c_str()), 0);
+  EXPECT_EQ(Get("lock"), own_content("testhost"));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"lock"});  // no temporary file left
+  EXPECT_TRUE(files.Delete(lock.c_str()));
+  EXPECT_EQ(files.Lock(lock.c_str()), 0);
+}
+
+TEST_F(LockTest, TakesALockBelowARoot) {
+  ASSERT_TRUE(files.SetDataDirectory(dir.c_str()));
+  EXPECT_EQ(files.Lock(FileLocationData, "sub/../lock"), 0);
+  EXPECT_EQ(Get("lock"), own_content("testhost"));
+}
+
+TEST_F(LockTest, ReportsItsOwnLockAsDeadlock) {
+  std::string ours = std::to_string(sys::process_id());
+  for (const std::string& content : {own_content("testhost"), ours + ":testhost", ours + "!0:testhost"}) {
+    Plant(content, 0);
+    EXPECT_EQ(files.Lock(lock.c_str()), 2) << content;
+    EXPECT_STREQ(files.Error().CStr(), "Possible deadlock detected");
+    EXPECT_EQ(Get("lock"), content);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"lock"});
+  }
+}
+
+TEST_F(LockTest, WaitsForLiveHolders) {
+  struct Case {
+    std::string content;
+    int64_t seconds_ago;
+    int32_t stale_seconds;
+  } cases[] = {
+      {std::to_string(sys::process_id()) + "!1:testhost", 600, 60},  // this process, another thread
+      {"abc", 0, 60},                                // too young to be stale
+      {"4242!17:otherhost", 600, 0},                 // stale age 0: never stale
+      {"4242!17:otherhost", -100000, 60},            // stamped ahead of this clock: age 0
+      {own_content("otherhost"), 0, 60},             // our numbers, another host
+  };
+  for (const Case& c : cases) {
+    Plant(c.content, c.seconds_ago);
+    app.stale_seconds = c.stale_seconds;
+    app.ExpireIn(60);
+    EXPECT_EQ(files.Lock(lock.c_str()), 1) << c.content;
+    EXPECT_STREQ(files.Error().CStr(), "Timed out waiting for lock");
+    EXPECT_EQ(Get("lock"), c.content);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"lock"});
+  }
+}
+
+TEST_F(LockTest, BreaksStaleLocks) {
+  const char* contents[] = {"abc", "4242!17:otherhost", "0!0:testhost", ":testhost", "", "7!x"};
+  for (const char* content : contents) {
+    Plant(content, 120);
+    app.ExpireIn(5000);
+    EXPECT_EQ(files.Lock(lock.c_str()), 0) << content;
+    EXPECT_EQ(Get("lock"), own_content("testhost"));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"lock"});
+  }
+}
+
+TEST_F(LockTest, GivesUpAtOnceWhenAlreadyTimedOut) {
+  app.ExpireIn(0);
+  EXPECT_EQ(files.Lock(lock.c_str()), 1);
+  EXPECT_STREQ(files.Error().CStr(), "Timed out waiting for lock");
+  EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(LockTest, LeavesALeftoverTemporaryFileAlone) {
+  std::string leftover = "lock.testhost." + std::to_string(sys::process_id()) + "." +
+                         std::to_string(sys::thread_id());
+  Put(leftover, "earlier");
+  EXPECT_EQ(files.Lock(lock.c_str()), 2);
+  EXPECT_NE(files.Error().length, 0);
+  EXPECT_EQ(Get(leftover), "earlier");
+  EXPECT_FALSE(Has("lock"));
+}
+
+TEST_F(LockTest, FailsInAMissingDirectory) {
+  EXPECT_EQ(files.Lock(Path("no/lock").c_str()), 2);
+  EXPECT_NE(files.Error().length, 0);
+}
+
+TEST_F(LockTest, NeverSpinsWithoutAConfiguration) {
+  app.configuration = nullptr;
+  Plant("4242!17:otherhost", 0);
+  auto start = std::chrono::steady_clock::now();
+  app.ExpireIn(50);
+  EXPECT_EQ(files.Lock(lock.c_str()), 1);
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - start).count();
+  EXPECT_LE(app.checks, elapsed + 2);  // at least a millisecond between attempts
+}
+
+TEST_F(LockTest, AnotherProcessHoldsUntilItDeletes) {
+  int to_child[2], to_parent[2];
+  ASSERT_EQ(pipe(to_child), 0);
+  ASSERT_EQ(pipe(to_parent), 0);
+  pid_t child = spawn([&] {
+    FileTestApplication mine;
+    mine.ExpireIn(10000);
+    Win32FileManager theirs(&mine);
+    char byte = theirs.Lock(lock.c_str()) == 0 ? 'L' : 'E';
+    if (write(to_parent[1], &byte, 1) != 1 || read(to_child[0], &byte, 1) != 1) return 1;
+    sys::sleep_ms(30);
+    return theirs.Delete(lock.c_str()) ? 0 : 2;
+  });
+  char byte = 0;
+  ASSERT_EQ(read(to_parent[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'L');
+  std::string held = Get("lock");
+  EXPECT_NE(held, own_content("testhost"));
+
+  app.ExpireIn(60);
+  EXPECT_EQ(files.Lock(lock.c_str()), 1);
+  EXPECT_EQ(Get("lock"), held);
+
+  ASSERT_EQ(write(to_child[1], "r", 1), 1);
+  app.ExpireIn(10000);
+  EXPECT_EQ(files.Lock(lock.c_str()), 0);
+  EXPECT_EQ(Get("lock"), own_content("testhost"));
+  EXPECT_EQ(wait_for(child), 0);
+  for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]}) close(fd);
+}
+
+TEST_F(LockTest, BreaksTheLockOfADeadProcessAtOnce) {
+  pid_t child = spawn([&] {
+    FileTestApplication mine;
+    mine.ExpireIn(10000);
+    Win32FileManager theirs(&mine);
+    return theirs.Lock(lock.c_str());  // and ends without deleting it
+  });
+  ASSERT_EQ(wait_for(child), 0);
+  EXPECT_EQ(Get("lock"), std::to_string(child) + "!" + std::to_string(child) + ":testhost");
+  app.stale_seconds = 0;  // only the dead holder can free it
+  app.ExpireIn(10000);
+  EXPECT_EQ(files.Lock(lock.c_str()), 0);
+  EXPECT_EQ(Get("lock"), own_content("testhost"));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"lock"});
+}
+
+TEST_F(LockTest, BreaksOnlyTheFileItJudged) {
+  lockfile::Holder judged;
+  std::string aside = Path("aside");
+  Plant("abc", 120);
+  ASSERT_TRUE(lockfile::read_holder(lock.c_str(), &judged));
+  EXPECT_EQ(judged.content, "abc");
+  lockfile::break_lock(lock.c_str(), aside, judged);
+  EXPECT_TRUE(Entries().empty());
+  lockfile::break_lock(lock.c_str(), aside, judged);  // already gone: nothing to do
+  EXPECT_TRUE(Entries().empty());
+
+  // Another waiter broke it and took the lock in the meantime: once with new
+  // content, once with the same content in another file.
+  for (const char* taken : {"999!1:testhost", "abc"}) {
+    Plant("abc", 120);
+    ASSERT_TRUE(lockfile::read_holder(lock.c_str(), &judged));
+    Put("new", taken);
+    std::filesystem::rename(Path("new"), lock);
+    lockfile::break_lock(lock.c_str(), aside, judged);
+    EXPECT_EQ(Get("lock"), taken);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"lock"});
+  }
+}
+
+// Processes that each take the lock, check that nobody else holds it, and
+// count in a shared file. Returns the number of failures seen.
+int contend(const std::string& dir, int rounds, int hold_ms) {
+  FileTestApplication mine;
+  mine.ExpireIn(20000);
+  Win32FileManager files(&mine);
+  std::string lock = dir + "/lock", owner = dir + "/owner", counter = dir + "/counter";
+  int failures = 0;
+  for (int round = 0; round < rounds; ++round) {
+    if (files.Lock(lock.c_str()) != 0) return 50;
+    int marker = open(owner.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    if (marker < 0) ++failures;  // two holders at once
+    else close(marker);
+    std::ifstream in(counter);
+    int count = 0;
+    in >> count;
+    in.close();
+    sys::sleep_ms(hold_ms);
+    std::ofstream(counter, std::ios::trunc) << count + 1;
+    if (marker >= 0) unlink(owner.c_str());
+    if (!files.Delete(lock.c_str())) return 60;
+  }
+  return failures;
+}
+
+TEST_F(LockTest, ProcessesTakeTurns) {
+  const int processes = 4, rounds = 15;
+  std::vector<pid_t> children;
+  for (int i = 0; i < processes; ++i) children.push_back(spawn([&] { return contend(dir, rounds, 1); }));
+  for (pid_t child : children) EXPECT_EQ(wait_for(child), 0);
+  EXPECT_EQ(Get("counter"), std::to_string(processes * rounds));
+  EXPECT_FALSE(Has("lock"));
+}
+
+TEST_F(LockTest, WaitersBreakAStaleLockOnlyOnce) {
+  const int processes = 6;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    Plant("abc", 120);
+    std::filesystem::remove(Path("counter"));
+    std::vector<pid_t> children;
+    for (int i = 0; i < processes; ++i)
+      children.push_back(spawn([&] { return contend(dir, 1, 5); }));
+    for (pid_t child : children) EXPECT_EQ(wait_for(child), 0);
+    EXPECT_EQ(Get("counter"), std::to_string(processes));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"counter"});
+  }
+}
+
+}  // namespace
