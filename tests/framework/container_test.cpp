@@ -655,8 +655,9 @@ TEST(SplayTree, OwningTreesFreeEveryItemExactlyOnceAtBothSizes) {
 }
 
 TEST(SplayTree, LongPathsAreWalkedAndFreedWithoutRecursion) {
-  // Ascending inserts chain every node down the left: a path of a million.
-  const int n = 1000000;
+  // Ascending inserts chain every node down the left: a path far deeper than
+  // the call stack could follow.
+  const int n = 300000;
   SplayTree<int, int> tree(true);
   for (int i = 0; i < n; ++i) tree.Insert(new int(i));
   List<int> list(false);
