@@ -172,7 +172,9 @@ TEST_F(FileManagerTest, TimeIsTheExactModificationSecond) {
 TEST_F(FileManagerTest, SizeAndTimeReadOnlyTheAttributes) {
   Put("ro", "abc");
   chmod(Path("ro").c_str(), 0444);
-  if (geteuid() == 0) chown(dir.c_str(), 65534, 65534);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+  }
   std::string path = Path("ro");
   int status = run_unprivileged([&] {
     Win32FileManager mine(nullptr);
@@ -245,7 +247,9 @@ TEST_F(FileManagerTest, RenameReplaces) {
 }
 
 TEST_F(FileManagerTest, RenameWaitsWhileDeniedUntilTheTimeOut) {
-  if (geteuid() == 0) ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+  }
   std::string locked = Path("locked"), source = Path("locked/source"), target = Path("target");
   int status = run_unprivileged([&] {
     FileTestApplication app;
