@@ -657,7 +657,7 @@ TEST(SplayTree, OwningTreesFreeEveryItemExactlyOnceAtBothSizes) {
 TEST(SplayTree, LongPathsAreWalkedAndFreedWithoutRecursion) {
   // Ascending inserts chain every node down the left: a path far deeper than
   // the call stack could follow.
-  const int n = 300000;
+  const int n = 1000000;
   SplayTree<int, int> tree(true);
   for (int i = 0; i < n; ++i) tree.Insert(new int(i));
   List<int> list(false);
