@@ -140,15 +140,21 @@ TEST_F(LockTest, FailsInAMissingDirectory) {
   EXPECT_NE(files.Error().length, 0);
 }
 
-TEST_F(LockTest, NeverSpinsWithoutAConfiguration) {
-  app.configuration = nullptr;
-  Plant("4242!17:otherhost", 0);
-  auto start = std::chrono::steady_clock::now();
-  app.ExpireIn(50);
-  EXPECT_EQ(files.Lock(lock.c_str()), 1);
-  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                     std::chrono::steady_clock::now() - start).count();
-  EXPECT_LE(app.checks, elapsed + 2);  // at least a millisecond between attempts
+TEST_F(LockTest, NeverSpinsBetweenAttempts) {
+  PauseConfiguration zero(0), negative(-5);
+  for (Configuration* configuration : {static_cast<Configuration*>(nullptr),
+                                       static_cast<Configuration*>(&zero),
+                                       static_cast<Configuration*>(&negative)}) {
+    app.configuration = configuration;
+    app.checks = 0;
+    Plant("4242!17:otherhost", 0);
+    auto start = std::chrono::steady_clock::now();
+    app.ExpireIn(30);
+    EXPECT_EQ(files.Lock(lock.c_str()), 1);
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now() - start).count();
+    EXPECT_LE(app.checks, elapsed + 2);  // at least a millisecond between attempts
+  }
 }
 
 TEST_F(LockTest, AnotherProcessHoldsUntilItDeletes) {
