@@ -59,6 +59,13 @@ void AttributeValue::KeepDiagnostic(int32_t id, const String& text) {
   message.Assign(text);
 }
 
+int32_t AttributeValue::ReportKept(Parser* parser) {
+  if (!diagnostic) return 0;
+  int32_t id = diagnostic;
+  diagnostic = 0;
+  return parser->Report(id, message);
+}
+
 int32_t AttributeValue::SetConstant(int32_t id, int32_t kind) {
   if (constant != -1 || code) {
     KeepDiagnostic(171, String("Attribute is used more than once"));
@@ -119,7 +126,7 @@ int32_t AttributeValue::ParseVariable(Parser* parser, const char* value, int32_t
   } else {
     const char* scoped;
     int32_t scopedLength;
-    scope = parse_scope(value, nameLength, &scoped, &scopedLength, &aliasText, &aliasLength);
+    scope = int32_t(parse_scope(value, nameLength, &scoped, &scopedLength, &aliasText, &aliasLength));
     name = scoped;
     nameLength = scopedLength;
   }
@@ -187,7 +194,7 @@ int32_t AttributeValue::FilterType() const {
   return 2;
 }
 
-AttributeList::AttributeList(Parser* parser, int32_t count, int32_t growth)
+AttributeList::AttributeList(CompilerParser* parser, int32_t count, int32_t growth)
     : parser(parser), count(count), values(new AttributeValue[count]), growth(growth) {}
 
 AttributeList::~AttributeList() { delete[] values; }
@@ -215,14 +222,18 @@ AttributeValue* AttributeList::Slot(int32_t i) {
     values = moved;
     count = grown;
   }
-  if (i > highest) highest = i;
   return &values[i];
+}
+
+int32_t AttributeList::Highest() const {
+  int32_t i = count - 1;
+  while (i >= 0 && values[i].IsEmpty()) i--;
+  return i;
 }
 
 void AttributeList::Prepare(int32_t needed) {
   if (needed > count) Slot(needed - 1);
   for (int32_t k = 0; k < count; k++) values[k].Empty();
-  highest = -1;
 }
 
 bool AttributeList::AnyEmpty(int32_t needed) {

@@ -6,6 +6,7 @@
 
 #include "framework/String.h"
 
+class CompilerParser;
 class Parser;
 class StringOutput;
 
@@ -20,8 +21,9 @@ enum ValueKind : int32_t {
   Value_String = 6,
 };
 
-// The scopes a variable name can carry.
-enum VariableScope : int32_t {
+// The scopes a variable name can carry, as plain numbers (the values of
+// VariableScope) for the compiler's int fields.
+enum ScopeNumber : int32_t {
   Scope_Local = 0,
   Scope_Global = 1,
   Scope_System = 2,
@@ -75,6 +77,18 @@ public:
   bool FilterText(const char** text, int32_t* length, int32_t* braced);
   int32_t FilterType() const;
 
+  // Writers of the slot's code; each returns 0, or 1 after a failed path
+  // step (its diagnostic stays on the slot).
+  int32_t Emit(CompilerParser* parser, int32_t pop, int32_t readOnly, int32_t reference);
+  int32_t EmitPath(CompilerParser* parser, const char* path, int32_t length, int32_t readOnly,
+                   int32_t* count);
+  int32_t EmitPathStep(CompilerParser* parser, PathStep* step, int32_t readOnly);
+  int32_t EmitVariable(CompilerParser* parser);
+  // A braced filter text as a string constant; unbraced text is an error.
+  int32_t SetFilterConstant(CompilerParser* parser);
+  // Reports the kept diagnostic, once; 1 when it counts as an error.
+  int32_t ReportKept(Parser* parser);
+
   bool IsEmpty() const { return !text && constant == -1 && !code; }
   // Back to the state of a fresh slot; the diagnostic goes too.
   void Empty();
@@ -94,7 +108,7 @@ public:
 
 class AttributeList {
 public:
-  AttributeList(Parser* parser, int32_t count, int32_t growth);
+  AttributeList(CompilerParser* parser, int32_t count, int32_t growth);
   AttributeList(const AttributeList&) = delete;
   AttributeList& operator=(const AttributeList&) = delete;
   ~AttributeList();
@@ -107,13 +121,28 @@ public:
   // Whether any of the first count slots is empty.
   bool AnyEmpty(int32_t count);
   int32_t Count() const { return count; }
-  int32_t Highest() const { return highest; }
+  // The highest slot that holds a value, or -1.
+  int32_t Highest() const;
+  // Whether slot i is named (not -1) and holds a value.
+  bool Given(int32_t i) const { return i >= 0 && i < count && !values[i].IsEmpty(); }
+
+  // Code of the slots (unnamed slots are -1); 0, or 1 after an error.
+  int32_t EmitAll(int32_t end, int32_t start);
+  int32_t EmitAssignment(int32_t value, int32_t target, int32_t index, int32_t member,
+                         AttributeList* array, int32_t arrayCount);
+  int32_t EmitReference(int32_t source, int32_t target, int32_t index, int32_t member,
+                        AttributeList* array, int32_t arrayCount);
+  int32_t EmitForHead(int32_t depth, int32_t label, int32_t index, int32_t first, int32_t next,
+                      int32_t last, int32_t count, int32_t expression);
+  int32_t EmitForeachHead(int32_t depth, int32_t label, int32_t iterator, int32_t array,
+                          int32_t first, int32_t next, int32_t last, int32_t index, int32_t count);
 
 private:
+  int32_t EmitTargetPath(AttributeValue* target, int32_t index, int32_t member);
+
   String unused;
-  Parser* parser;
+  CompilerParser* parser;
   int32_t count;
-  int32_t highest = -1;
   AttributeValue* values;
   int32_t growth;
 };

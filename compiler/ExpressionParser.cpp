@@ -236,12 +236,12 @@ int32_t ExpressionParser::FlushOperand() {
       const char* name;
       const char* alias;
       int32_t nameLength, aliasLength;
-      int32_t scope = parse_scope(pendingText.data, pendingText.length, &name, &nameLength, &alias,
-                                  &aliasLength);
+      int32_t scope = int32_t(parse_scope(pendingText.data, pendingText.length, &name, &nameLength,
+                                          &alias, &aliasLength));
       result = parser->VariableOperand(name, nameLength, scope, alias, aliasLength, pendingText.data,
                                        pendingText.length);
       CompilerApplication* application = parser->Application();
-      if (result == 0 && scope == 5 && application) {
+      if (result == 0 && scope == int32_t(VariableScope::None) && application) {
         String message = quoted("Unscoped variable ", pendingText.data, pendingText.length, "");
         if (application->PedanticWarnings() & Pedantic_Scope) result = Report(10, message);
         else if (application->PedanticErrors() & Pedantic_Scope) result = Report(189, message);

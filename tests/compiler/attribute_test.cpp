@@ -136,7 +136,9 @@ TEST(AttributeValue, UnscopedVariablesUnderPedanticMasks) {
     AttributeValue value;
     EXPECT_EQ(value.SetVariable(&parser, "x", 1, Value_Variable), c.diagnostic ? 1 : 0);
     EXPECT_EQ(value.diagnostic, c.diagnostic);
-    if (c.diagnostic) EXPECT_STREQ(value.message.CStr(), "Unscoped variable \"x\"");
+    if (c.diagnostic) {
+      EXPECT_STREQ(value.message.CStr(), "Unscoped variable \"x\"");
+    }
     // The variable is still declared.
     EXPECT_EQ(parser.events, "index x scope 5\n");
   }
@@ -177,8 +179,7 @@ TEST(AttributeValue, Filters) {
 }
 
 TEST(AttributeList, GrowsAndPrepares) {
-  RecordingParser parser;
-  AttributeList list(&parser, 15, 10);
+  AttributeList list(nullptr, 15, 10);
   list.Slot(2)->SetText("two", 3, Value_String);
   list.Slot(20)->SetText("twenty", 6, Value_String);
   EXPECT_EQ(list.Count(), 30);
@@ -192,6 +193,8 @@ TEST(AttributeList, GrowsAndPrepares) {
   list.Prepare(40);
   EXPECT_GE(list.Count(), 40);
   EXPECT_EQ(list.Highest(), -1);
+  EXPECT_FALSE(list.Given(2));
+  EXPECT_FALSE(list.Given(-1));
   EXPECT_TRUE(list.Slot(2)->IsEmpty());
   EXPECT_TRUE(list.AnyEmpty(1));
 }
