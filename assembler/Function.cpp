@@ -55,6 +55,13 @@ bool FunctionManager::Fail(const String& text) {
   return false;
 }
 
+bool FunctionManager::FailRead(const String& text) {
+  for (int32_t i = 0; i < count; ++i) delete functions[i];
+  count = 0;
+  chains.Clear();
+  return Fail(text);
+}
+
 Function* FunctionManager::Insert(Function* function) {
   if (count == chains.capacity) {
     auto** grown = new Function*[size_t(count + growth)]();
@@ -133,43 +140,43 @@ bool FunctionManager::Read(TaggedFile& file) {
   // The array always covers the chains' capacity, so Insert works after a failed read.
   functions = new Function*[size_t(chains.capacity) + 1]();
   int32_t length = 0;
-  if (!file.OpenSection(func_tag, &length)) return Fail(file.Error());
+  if (!file.OpenSection(func_tag, &length)) return FailRead(file.Error());
   String problem;
   int32_t stored = 0;
   // Each function takes at least its chain link and its record.
-  if (!chains.ReadHead(file, length, 0, 4 + record_size, &stored, &problem)) return Fail(problem);
+  if (!chains.ReadHead(file, length, 0, 4 + record_size, &stored, &problem)) return FailRead(problem);
   auto links = std::make_unique<uint8_t[]>(size_t(stored) * 4 + 1);
-  if (!file.ReadAll(links.get(), stored * 4)) return Fail(file.Error());
+  if (!file.ReadAll(links.get(), stored * 4)) return FailRead(file.Error());
   for (int32_t i = 0; i < stored; ++i) {
     chains.next[i] = int32_t(get_le32(&links[size_t(i) * 4]));
-    if (!HashChains::ValidLink(chains.next[i], stored)) return Fail(String("Function chain out of range"));
+    if (!HashChains::ValidLink(chains.next[i], stored)) return FailRead(String("Function chain out of range"));
   }
   delete[] functions;
   functions = new Function*[size_t(stored) + 1]();
   for (int32_t i = 0; i < stored; ++i) {
     uint8_t record[record_size];
-    if (!file.ReadAll(record, record_size)) return Fail(file.Error());
+    if (!file.ReadAll(record, record_size)) return FailRead(file.Error());
     int32_t nameLength = 0;
     const char* name = names->Get(int32_t(get_le32(record)), &nameLength);
     uint32_t parameterCount = get_le32(record + 4);
-    if (!name) return Fail(String("Function name not in the string pool"));
+    if (!name) return FailRead(String("Function name not in the string pool"));
     if (uint64_t(parameterCount) * parameter_size > uint64_t(length))
-      return Fail(String("Function parameters do not fit their section"));
+      return FailRead(String("Function parameters do not fit their section"));
     // Names may move when the pool grows: keep the function's own copy.
     auto* f = new Function(names, i, get_le32(record + 8), get_le32(record), name, nameLength,
                            int32_t(get_le32(record + 12)), int32_t(get_le32(record + 16)));
     functions[count++] = f;
     for (uint32_t p = 0; p < parameterCount; ++p) {
       uint8_t row[parameter_size];
-      if (!file.ReadAll(row, parameter_size)) return Fail(file.Error());
+      if (!file.ReadAll(row, parameter_size)) return FailRead(file.Error());
       int32_t pLength = 0;
       const char* pName = names->Get(int32_t(get_le32(row)), &pLength);
-      if (!pName) return Fail(String("Parameter name not in the string pool"));
+      if (!pName) return FailRead(String("Parameter name not in the string pool"));
       f->parameters.Insert(new FunctionParameter(get_le32(row), pName, pLength, int32_t(get_le32(row + 4)),
                                                  int32_t(get_le32(row + 8))),
                            ListPosition::Back);
     }
-    if (!f->locals.Read(file)) return Fail(f->locals.Error());
+    if (!f->locals.Read(file)) return FailRead(f->locals.Error());
   }
   file.CloseSection();
   return true;

@@ -80,6 +80,8 @@ private:
   Function* Insert(Function* function);
   void Discard();
   bool Fail(const String& text);
+  // A read that fails leaves an empty, usable table.
+  bool FailRead(const String& text);
 
   String error;
   HashChains chains;

@@ -37,6 +37,11 @@ uint32_t HashChains::BucketOf(const char* name, int32_t length) const {
   return lookup2_hash_nocase(name, uint32_t(length), 0) & ((1u << bits) - 1);
 }
 
+void HashChains::Clear() {
+  std::memset(buckets, 0xFF, sizeof(int32_t) * size_t(1 << bits));
+  used = 0;
+}
+
 void HashChains::Reserve(int32_t newCapacity) {
   if (newCapacity <= capacity) return;
   int32_t* grown = links(newCapacity);

@@ -24,6 +24,8 @@ public:
   ~HashChains();
 
   uint32_t BucketOf(const char* name, int32_t length) const;
+  // Empties every bucket; the capacity stays.
+  void Clear();
   // Makes room for capacity entries; new chain links are -1.
   void Reserve(int32_t newCapacity);
 

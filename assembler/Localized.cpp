@@ -198,12 +198,18 @@ bool LocalizedIndex::Read(TaggedFile& file, uint32_t tag) {
   entries = new LocalizedIndexEntry[size_t(stored) + 1]();
   count = 0;
   auto bytes = std::make_unique<uint8_t[]>(size_t(stored) * index_entry_size + 1);
-  if (!file.ReadAll(bytes.get(), stored * index_entry_size)) return Fail(file.Error());
+  if (!file.ReadAll(bytes.get(), stored * index_entry_size)) {
+    chains.Clear();
+    return Fail(file.Error());
+  }
   for (int32_t i = 0; i < stored; ++i) {
     const uint8_t* row = &bytes[size_t(i) * index_entry_size];
     entries[i] = {get_le32(row), int32_t(get_le32(row + 8))};
     chains.next[i] = int32_t(get_le32(row + 4));
-    if (!HashChains::ValidLink(chains.next[i], stored)) return Fail(String("Localized index link out of range"));
+    if (!HashChains::ValidLink(chains.next[i], stored)) {
+      chains.Clear();
+      return Fail(String("Localized index link out of range"));
+    }
   }
   count = stored;
   file.CloseSection();
@@ -350,11 +356,17 @@ bool LocalizedLanguages::Read(TaggedFile& input) {
   delete[] entries;
   entries = new LanguageEntry[size_t(stored) + 1]();
   auto bytes = std::make_unique<uint8_t[]>(size_t(stored) * language_entry_size + 1);
-  if (!input.ReadAll(bytes.get(), stored * language_entry_size)) return Fail(input.Error());
+  if (!input.ReadAll(bytes.get(), stored * language_entry_size)) {
+    chains.Clear();
+    return Fail(input.Error());
+  }
   for (int32_t i = 0; i < stored; ++i) {
     entries[i] = {get_le32(&bytes[size_t(i) * language_entry_size]), nullptr};
     chains.next[i] = int32_t(get_le32(&bytes[size_t(i) * language_entry_size + 4]));
-    if (!HashChains::ValidLink(chains.next[i], stored)) return Fail(String("Language link out of range"));
+    if (!HashChains::ValidLink(chains.next[i], stored)) {
+      chains.Clear();
+      return Fail(String("Language link out of range"));
+    }
   }
   count = stored;
   input.CloseSection();

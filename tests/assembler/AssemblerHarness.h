@@ -65,13 +65,14 @@ inline std::string from_hex(const std::string& text) {
   return bytes;
 }
 
-inline std::string to_hex(const std::string& bytes) {
+// Sixteen bytes a line, or one line with perLine 0.
+inline std::string to_hex(const std::string& bytes, size_t perLine = 16) {
   std::string text;
   char cell[4];
   for (size_t i = 0; i < bytes.size(); ++i) {
     std::snprintf(cell, sizeof cell, "%02x", (unsigned char)bytes[i]);
     text += cell;
-    text += (i % 16 == 15 || i + 1 == bytes.size()) ? "\n" : " ";
+    text += ((perLine && i % perLine == perLine - 1) || i + 1 == bytes.size()) ? "\n" : " ";
   }
   return text;
 }
