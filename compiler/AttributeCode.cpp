@@ -4,7 +4,9 @@
 
 #include <cstring>
 
-#include "compiler/CompilerParser.h"
+#include "compiler/CompilerApplication.h"
+#include "compiler/CompilerOutput.h"
+#include "compiler/FileCompilerParser.h"
 #include "framework/Opcodes.h"
 
 namespace {
@@ -93,6 +95,21 @@ int32_t AttributeValue::SetFilterConstant(CompilerParser* parser) {
   if (!FilterText(&filter, &length, &braced)) return 1;
   if (braced) return SetConstant(parser->ConstantId(filter, length, Escape_Raw), Value_String);
   return parser->Report(145, String("Non-variable filter statements require \"{}\""));
+}
+
+int32_t AttributeValue::CompileFilterValue(CompilerParser* parser, int32_t type, int32_t braced) {
+  if (type == 1) return SetFilterConstant(parser);
+  if (type != 0) return 1;
+  const char* filter;
+  int32_t length, hasBraces;
+  if (!FilterText(&filter, &length, &hasBraces)) return 1;
+  if (!code) code = new StringOutput();
+  // A braced text goes whole to the sub-parser, which then reads the braces.
+  Tokenizer tokenizer(braced ? text->data : filter, braced ? text->length : length, braced ? 0 : 1);
+  CompilerApplication* application = parser->Application();
+  FileCompilerParser sub(&tokenizer, application ? application->Builtins() : nullptr, application,
+                         application ? application->DefaultFunctionFlags() : -1, 1, code, parser);
+  return sub.Parse();
 }
 
 int32_t AttributeList::EmitAll(int32_t end, int32_t start) {

@@ -86,6 +86,10 @@ public:
   int32_t EmitVariable(CompilerParser* parser);
   // A braced filter text as a string constant; unbraced text is an error.
   int32_t SetFilterConstant(CompilerParser* parser);
+  // The filter by its type (FilterType): 0 compiles it as a variable
+  // reference into the slot's code, 1 keeps it as a constant; 1 after an
+  // error.
+  int32_t CompileFilterValue(CompilerParser* parser, int32_t type, int32_t braced);
   // Reports the kept diagnostic, once; 1 when it counts as an error.
   int32_t ReportKept(Parser* parser);
 
