@@ -1,0 +1,55 @@
+// The example pages compile, through a real tnc1, to exactly the assembly
+// text kept beside this test, and the assembler reads that text.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/RunProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> example_names() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(fs::path(TARN_SOURCE_DIR) / "examples"))
+    if (entry.path().extension() == ".tn") names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(AssemblyExamples, CompileToTheExpectedText) {
+  // The source file name is part of the text: compile from the source root.
+  ASSERT_EQ(chdir(TARN_SOURCE_DIR), 0);
+  fs::path out = fs::path(::testing::TempDir()) / "assembly_examples";
+  fs::create_directories(out);
+  std::vector<std::string> names = example_names();
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) {
+    fs::path assembly = out / (name + ".tna");
+    test::Outcome compiled = test::run_program(
+        TARN_BIN_DIR "/tnc1", {"tnc1", "-o", assembly.string(), "examples/" + name + ".tn"});
+    EXPECT_EQ(compiled.status, 0) << name << "\n" << compiled.output;
+    EXPECT_EQ(compiled.output, "") << name;
+    fs::path expected = fs::path(TARN_SOURCE_DIR) / "tests/compiler/expected" / (name + ".tna");
+    EXPECT_EQ(read_file(assembly), read_file(expected)) << name;
+
+    test::Outcome assembled = test::run_program(
+        TARN_BIN_DIR "/tnasm", {"tnasm", "-o", (out / (name + ".tnc")).string(), assembly.string()});
+    EXPECT_EQ(assembled.status, 0) << name << "\n" << assembled.output;
+  }
+}
+
+}  // namespace
