@@ -22,7 +22,11 @@ public:
   explicit AggregateIndex(const String& name) : name(name), index(-1) {}
   AggregateIndex(const char* name, int32_t length) : name(name, length), index(-1) {}
   explicit AggregateIndex(int32_t index) : index(index < 0 ? 0 : index) {}
-  AggregateIndex(const AggregateIndex& other) = default;
+  // Copies allocate only for a member name; the display text is rebuilt on demand.
+  AggregateIndex(const AggregateIndex& other) : index(other.index) {
+    if (other.name.data) name.Assign(other.name);
+  }
+  AggregateIndex& operator=(const AggregateIndex&) = delete;
 
   bool IsArrayKey() const { return index >= 0; }
   // "[index]" or ":name".

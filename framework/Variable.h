@@ -118,7 +118,9 @@ class ImmutableVariable : public Variable {
 public:
   using Variable::Variable;
   ImmutableVariable() = default;
-  ImmutableVariable(const ImmutableVariable&) = delete;
+  // A copy of the value; the null element is never shared.
+  explicit ImmutableVariable(const Variable& other) : Variable(other) {}
+  ImmutableVariable(const ImmutableVariable& other) : Variable(other) {}
   ~ImmutableVariable() override;
 
   void Clear() override {}

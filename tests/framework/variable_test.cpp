@@ -427,6 +427,20 @@ TEST(ImmutableVariable, LookupsNeverCreate) {
   EXPECT_EQ(v->ElementByPath(nullptr, 0), v.v);
 }
 
+TEST(ImmutableVariable, CopiesAValueButNotItsNullElement) {
+  Held array(new Variable());
+  array->Element(AggregateIndex(1), 1)->SetValue("x", 1);
+  Held constant(new ImmutableVariable(*array.v));
+  EXPECT_EQ(constant->Shape(), VariableShape::Array);
+  EXPECT_EQ(str(constant->Value()), "x");
+  Variable* null = constant->Element(AggregateIndex(2), 1);
+  Held copy(new ImmutableVariable(*static_cast<ImmutableVariable*>(constant.v)));
+  EXPECT_EQ(str(copy->Value()), "x");
+  Variable* otherNull = copy->Element(AggregateIndex(2), 1);
+  EXPECT_NE(otherNull, null);
+  EXPECT_EQ(otherNull->Kind(), VariableKind::Null);
+}
+
 TEST(NULLVariable, StandsForAMissingValue) {
   Held v(new NULLVariable());
   EXPECT_EQ(v->Kind(), VariableKind::Null);
