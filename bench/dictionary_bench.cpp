@@ -21,7 +21,7 @@ std::vector<std::string> make_texts(size_t count) {
   std::mt19937 random(1);
   std::vector<std::string> names, pages, messages;
   for (int i = 0; i < 3000; ++i) names.push_back(word(random) + "_" + word(random) + std::to_string(random() % 10));
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 10000; ++i) {
     std::string page = "<tr><td class=\"" + word(random) + "\">";
     for (int n = int(random() % 6); n >= 0; --n) page += word(random) + ' ';
     pages.push_back(page + "</td></tr>\r\n");
@@ -32,7 +32,8 @@ std::vector<std::string> make_texts(size_t count) {
   while (texts.size() < count) {
     switch (random() % 10) {
       case 0: case 1: case 2: case 3: texts.push_back(names[random() % names.size()]); break;
-      case 4: case 5: texts.push_back(std::to_string(random() % 100000)); break;
+      // Mostly small constants, some large ones.
+      case 4: case 5: texts.push_back(std::to_string(random() % (random() % 4 ? 1000 : 100000))); break;
       case 6: case 7: case 8: texts.push_back(pages[random() % pages.size()]); break;
       default: texts.push_back(messages[random() % messages.size()]); break;
     }

@@ -93,102 +93,97 @@ private:
   int32_t indexed = 0;
 };
 
-// First positions of single bytes, pairs and triples; every run of 4 and
-// of 8 bytes with the chain of its positions in ascending order.
+// Chains of positions in ascending order: exact for byte pairs, by hashed
+// bucket for runs of 4 and of 8 bytes (a shared bucket only adds candidates;
+// each is compared in full).
 class PackingIndex : public SubstringIndex {
 public:
-  PackingIndex() : pairs(65536, -1) { std::fill(std::begin(singles), std::end(singles), -1); }
+  // Pairs are their own bucket: 16 bits.
+  PackingIndex() : pairs(16), fours(min_bits), eights(min_bits) {}
 
   void Update(const char* content, int32_t used) override {
-    for (Chains& chains : {std::ref(fours), std::ref(eights)}) chains.next.resize(size_t(used), -1);
+    // About one bucket per two positions: rebuild larger as the text grows.
+    int bits = min_bits;
+    while (bits < max_bits && (int64_t(1) << (bits + 1)) < used) ++bits;
+    if (bits > 64 - fours.shift) {
+      fours = Chains(bits);
+      eights = Chains(bits);
+      for (int32_t at = 0; at < indexed; ++at) LinkRuns(content, at);
+    }
     for (; indexed < used; ++indexed) {
-      const char* end = content + indexed;
-      if (singles[uint8_t(end[0])] < 0) singles[uint8_t(end[0])] = indexed;
-      if (indexed >= 1 && pairs[pair_at(end - 1)] < 0) pairs[pair_at(end - 1)] = indexed - 1;
-      if (indexed >= 2) {
-        Run& run = Slot(Key(3, end - 2));
-        if (!run.count++) run.head = indexed - 2;
-      }
-      if (indexed >= 3) Link(fours, Key(4, end - 3), indexed - 3);
-      if (indexed >= 7) Link(eights, Key(8, end - 7), indexed - 7);
+      if (indexed >= 1) pairs.Link(pair_at(content + indexed - 1), indexed - 1);
+      LinkRuns(content, indexed);
     }
   }
 
 protected:
   int32_t Search(const char* content, int32_t used, const char* text, int32_t length) override {
-    if (length == 1) return singles[uint8_t(text[0])];
-    if (length == 2) return pairs[pair_at(text)];
-    if (length == 3) return Lookup(Key(3, text)).head;
-    // Walk the rarest of up to 16 runs spread over the text; the positions
-    // of a run come in ascending order.
+    if (length == 1) {
+      const void* hit = std::memchr(content, text[0], size_t(used));
+      return hit ? int32_t(static_cast<const char*>(hit) - content) : -1;
+    }
+    if (length <= 3) return Walk(pairs, pair_at(text), 0, content, used, text, length);
+    // The rarest of up to 16 runs spread over the text.
     int size = length >= 8 ? 8 : 4;
-    const Chains& chains = size == 8 ? eights : fours;
+    Chains& chains = size == 8 ? eights : fours;
     int32_t last = length - size, samples = std::min(last + 1, 16);
-    int32_t best = -1, fewest = INT32_MAX;
+    int32_t best = 0, fewest = INT32_MAX;
+    uint32_t bestBucket = 0;
     for (int32_t k = 0; k < samples; ++k) {
       int32_t i = samples == 1 ? 0 : int32_t(int64_t(k) * last / (samples - 1));
-      const Run& run = Lookup(Key(size, text + i));
-      if (!run.count) return -1;
-      if (run.count < fewest) fewest = run.count, best = i;
+      uint32_t bucket = chains.Bucket(Run(text + i, size));
+      int32_t count = chains.chains[bucket].count;
+      if (!count) return -1;
+      if (count < fewest) fewest = count, best = i, bestBucket = bucket;
     }
-    for (int32_t at = Lookup(Key(size, text + best)).head; at >= 0; at = chains.next[size_t(at)]) {
-      int64_t start = int64_t(at) - best;
+    return Walk(chains, bestBucket, best, content, used, text, length);
+  }
+
+private:
+  struct Chain {
+    int32_t head = -1, tail = -1, count = 0;
+  };
+  struct Chains {
+    explicit Chains(int bucketBits) : shift(64 - bucketBits), chains(size_t(1) << bucketBits) {}
+    uint32_t Bucket(uint64_t run) const { return uint32_t((run * 0x9E3779B97F4A7C15ull) >> shift); }
+    void Link(uint32_t bucket, int32_t start) {
+      if (next.size() <= size_t(start)) next.resize(std::max(next.size() * 2, size_t(start) + 1024), -1);
+      Chain& chain = chains[bucket];
+      if (chain.count++)
+        next[size_t(chain.tail)] = start;
+      else
+        chain.head = start;
+      chain.tail = start;
+    }
+    int shift;
+    std::vector<Chain> chains;
+    std::vector<int32_t> next;  // by position: the next position in the same chain
+  };
+
+  static constexpr int min_bits = 10, max_bits = 22;
+
+  // The runs that end at position at.
+  void LinkRuns(const char* content, int32_t at) {
+    if (at >= 3) fours.Link(fours.Bucket(Run(content + at - 3, 4)), at - 3);
+    if (at >= 7) eights.Link(eights.Bucket(Run(content + at - 7, 8)), at - 7);
+  }
+  static uint64_t Run(const char* p, int size) {
+    uint64_t run = 0;
+    std::memcpy(&run, p, size_t(size));
+    return run;
+  }
+  // First candidate of the chain whose text matches; offset is the run's place in the text.
+  static int32_t Walk(const Chains& chains, uint32_t bucket, int32_t offset, const char* content, int32_t used,
+                      const char* text, int32_t length) {
+    for (int32_t at = chains.chains[bucket].head; at >= 0; at = chains.next[size_t(at)]) {
+      int64_t start = int64_t(at) - offset;
       if (start >= 0 && start + length <= used && std::memcmp(content + start, text, size_t(length)) == 0)
         return int32_t(start);
     }
     return -1;
   }
 
-private:
-  struct Run {
-    uint64_t key = 0;  // 0: free slot
-    int32_t head = -1, tail = -1, count = 0;
-  };
-  struct Chains {
-    std::vector<int32_t> next;  // by position: the next position of the same run
-  };
-  // The run's size in the top byte; 8-byte runs are hashed, which only
-  // merges chains: every candidate is compared in full.
-  static uint64_t Key(int size, const char* p) {
-    uint64_t bytes = 0;
-    std::memcpy(&bytes, p, size_t(size));
-    if (size == 8) bytes = (bytes * 0x9E3779B97F4A7C15ull) >> 8;
-    return uint64_t(size) << 56 | bytes;
-  }
-  size_t Probe(uint64_t key) const {
-    size_t mask = runs.size() - 1, slot = size_t(((key ^ key >> 31) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
-    while (runs[slot].key && runs[slot].key != key) slot = (slot + 1) & mask;
-    return slot;
-  }
-  const Run& Lookup(uint64_t key) const { return runs[Probe(key)]; }
-  Run& Slot(uint64_t key) {
-    size_t slot = Probe(key);
-    if (runs[slot].key) return runs[slot];
-    if (2 * (filled + 1) > runs.size()) {
-      std::vector<Run> old(runs.size() * 2);
-      old.swap(runs);
-      for (const Run& run : old)
-        if (run.key) runs[Probe(run.key)] = run;
-      slot = Probe(key);
-    }
-    ++filled;
-    runs[slot].key = key;
-    return runs[slot];
-  }
-  void Link(Chains& chains, uint64_t key, int32_t start) {
-    Run& run = Slot(key);
-    if (run.count++)
-      chains.next[size_t(run.tail)] = start;
-    else
-      run.head = start;
-    run.tail = start;
-  }
-
-  int32_t singles[256];
-  std::vector<int32_t> pairs;
-  std::vector<Run> runs = std::vector<Run>(1024);
-  size_t filled = 0;
-  Chains fours, eights;
+  Chains pairs, fours, eights;
   int32_t indexed = 0;
 };
 
