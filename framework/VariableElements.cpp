@@ -96,6 +96,12 @@ void Variable::Delete_Array_Elements(int first, int count, int renumber) {
     }
     return;
   }
+  if (first < 0 && count > 0) {
+    // No element lies below 0: renumbering by the full count would move
+    // elements to negative indexes, which are not array keys.
+    count = clamp_index(std::max<int64_t>(int64_t(first) + count, 0));
+    first = 0;
+  }
   int64_t end = int64_t(first) + count;  // one past the last index deleted
   for (AggregateElement* e = elements->AtOrAfter(first); e && e->key.index < end; e = elements->AtOrAfter(first))
     delete elements->Remove(e->key);

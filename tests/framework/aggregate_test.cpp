@@ -289,6 +289,9 @@ TEST(VariableArray, DeleteArrayElements) {
       {"1:a 2:b 3:c 4:d", 1, 0, 1, "1:a 2:b 3:c 4:d"},
       {"1:a 5:e 9:i", 2, 5, 1, "1:a 4:i"},
       {"1:a 2:b", 1, 2000000000, 1, ""},
+      {"0:z 1:a 2:b 3:c", -1, 3, 1, "0:b 1:c"},  // the range starts at index 0
+      {"0:z 1:a 2:b", -5, 3, 1, "0:z 1:a 2:b"},
+      {"0:z 1:a 2:b", -5, -1, 0, ""},
   };
   for (const auto& c : cases) {
     Held v(Array(c.array));
