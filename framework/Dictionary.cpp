@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 
 #include "framework/TaggedFile.h"
 
@@ -20,11 +19,7 @@ int32_t block_size_for(int32_t length) {
   return int32_t(std::min<int64_t>(size, INT32_MAX));
 }
 
-}  // namespace
-
 // SubstringIndex
-
-namespace {
 
 uint32_t hash_bytes(const char* text, int32_t length) {
   constexpr uint64_t multiplier = 0x9E3779B97F4A7C15ull;
