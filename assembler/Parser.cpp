@@ -61,11 +61,13 @@ enum State {
 }  // namespace
 
 Parser::Parser(File* input) : input(input) {
+  // A length that cannot be told leaves the text unmapped: a failure, not
+  // an empty program.
   int32_t length = input->Length();
   if (length > 0) {
     text = input->Map(0, -1);
     size = text ? length : 0;
-  } else {
+  } else if (length == 0) {
     text = "";  // nothing to map
   }
 }
