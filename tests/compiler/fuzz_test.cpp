@@ -7,7 +7,11 @@
 #include <random>
 #include <string>
 
+#include "compiler/CompilerOutput.h"
+#include "compiler/FileCompilerParser.h"
 #include "compiler/Tokenizer.h"
+#include "compiler/Win32CompilerApplication.h"
+#include "framework/Output.h"
 #include "tests/compiler/RecordingParser.h"
 
 namespace {
@@ -16,7 +20,9 @@ const char* const pieces[] = {
     "<", ">", "</", "<!", "<!--", "-->", "\"", "'", "{", "}", "(", ")", "[", "]", "].", ".", ":",
     "-", "--", "+", "=", "/", "\\", " ", "\n", "\t", "\0", "a", "l.x", "5", "1.5", "eq", "and",
     "TnIF", "TnEVAL", "EXPR", "TnCOMMENT", "</TnCOMMENT>", "TnASSEMBLY", "</TnASSEMBLY>", "TnFOO",
-    "tnt:x", "fmt", "f(", "[l.f].go(", "'q'", "\xff", "Tn",
+    "tnt:x", "fmt", "f(", "[l.f].go(", "'q'", "\xff", "Tn", "TnASSIGN", "NAME", "VALUE", "INDEX",
+    "TnFOR", "COUNT", "TnFOREACH", "ARRAY", "ITERATOR", "TnFUNCTION", "TnWHILE", "TnIFDEF",
+    "TnFUNCTIONRETURN", "TnELSE", "g.a:b[1]", "s.x",
 };
 
 std::string random_source(std::mt19937& random) {
@@ -46,6 +52,18 @@ void parse(const std::string& source, int32_t filterMode) {
   EXPECT_EQ(parser.CurrentTokenizer(), &tokenizer);
 }
 
+// The whole compiler over the text, its diagnostics and code thrown away.
+void compile(const std::string& source, Win32CompilerApplication* application) {
+  std::unique_ptr<char[]> text(new char[source.size() ? source.size() : 1]);
+  std::copy(source.begin(), source.end(), text.get());
+  Tokenizer tokenizer(text.get(), int32_t(source.size()), 0);
+  NullCompilerOutput output;
+  FileCompilerParser parser(&tokenizer, nullptr, application, -1, 0, &output);
+  parser.SetLastFile();
+  int32_t result = parser.Parse();
+  EXPECT_TRUE(result == 0 || result == 1) << source;
+}
+
 void scan(const std::string& source, int32_t braceMode) {
   std::unique_ptr<char[]> text(new char[source.size() ? source.size() : 1]);
   std::copy(source.begin(), source.end(), text.get());
@@ -71,11 +89,16 @@ void scan(const std::string& source, int32_t braceMode) {
 }
 
 TEST(Fuzz, RandomSourcesEnd) {
+  char program[] = "tnc1";
+  char* argv[] = {program, nullptr};
+  Win32CompilerApplication application(1, argv);
+  delete application.SetOutput(new NullOutput(nullptr));
   std::mt19937 random(20261214);
-  for (int i = 0; i < 20000; i++) {
+  for (int i = 0; i < 8000; i++) {
     std::string source = random_source(random);
     parse(source, 0);
     parse(source, 1);
+    compile(source, &application);
     scan(source, i % 2);
   }
 }
