@@ -56,19 +56,25 @@ Variable* Variable::ElementByPath(List<AggregateIndex>* path, int create) {
   return current;
 }
 
+// The value may be held only by the elements that reshaping drops: it is
+// held here until its new element holds it.
 void Variable::SetElement(const AggregateIndex& key, Variable* value) {
   if (shape == shape_of(key)) {
     if (AggregateElement* found = elements->Find(key)) {
       found->SetValue(value);
       return;
     }
-  } else {
-    Reshape(shape_of(key));
+    elements->Insert(new AggregateElement(key, value));
+    return;
   }
+  value->Retain();
+  Reshape(shape_of(key));
   elements->Insert(new AggregateElement(key, value));
+  value->Release();
 }
 
 void Variable::Insert_Array_Element(int position, Variable* value) {
+  value->Retain();
   if (shape != VariableShape::Array) {
     Reshape(VariableShape::Array);
     if (position < 1) position = 1;
@@ -78,6 +84,7 @@ void Variable::Insert_Array_Element(int position, Variable* value) {
   else
     position = wrap_add(Array_Max(), 1);
   elements->Insert(new AggregateElement(AggregateIndex(position), value));
+  value->Release();
 }
 
 void Variable::DeleteElement(const AggregateIndex& key, int renumber) {

@@ -403,6 +403,22 @@ TEST(VariableArray, SourceInsideTheTargetSurvives) {
   }
 }
 
+// Storing a member of a structure into it under an array key reshapes the
+// structure; the value must outlive the members it leaves behind.
+TEST(VariableSetElement, ValueHeldOnlyByDroppedElementsSurvives) {
+  for (int insert = 0; insert < 2; ++insert) {
+    Held s(new Variable());
+    Variable* member = s->Element(AggregateIndex(String("m")), 1);
+    member->SetValue("kept", 4);
+    if (insert)
+      s->Insert_Array_Element(0, member);
+    else
+      s->SetElement(AggregateIndex(2), member);
+    EXPECT_EQ(Dump(s.v), insert ? "1:kept" : "2:kept");
+    EXPECT_EQ(member->RefCount(), 1);
+  }
+}
+
 TEST(VariableJoinedText, LeavesInKeyOrder) {
   Held gaps(Array("1: 2:a 3: 4:b"));
   EXPECT_EQ(str(gaps->Value()), "a,,b");
