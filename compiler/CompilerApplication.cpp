@@ -253,7 +253,7 @@ int32_t CompilerApplication::PedanticWarnings() { return pedanticWarnings; }
 int32_t CompilerApplication::PedanticErrors() { return pedanticErrors; }
 int32_t CompilerApplication::OutputIsPlainFile() { return 1; }
 
-Parser* CompilerApplication::CreateParser() {
+CompilerParser* CompilerApplication::CreateParser() {
   return new FileCompilerParser(nullptr, externalCalls, this, defaultFunctionFlags, 0,
                                 compilerOutput);
 }
@@ -264,7 +264,7 @@ int32_t CompilerApplication::Run() {
   firstInput = scanned;
   if (stop) return 0;
   if (!CheckInputs() || !CreateOutput()) return Fail(nullptr);
-  Parser* parser = CreateParser();
+  CompilerParser* parser = CreateParser();
   for (int32_t i = firstInput; i < argc; i++) {
     Tokenizer* tokenizer = new Tokenizer(GetFileManager());
     if (!tokenizer->Open(argv[i])) {
@@ -277,7 +277,7 @@ int32_t CompilerApplication::Run() {
       return Fail(parser);
     }
     parser->SetTokenizer(tokenizer);
-    if (i == argc - 1) static_cast<CompilerParser*>(parser)->SetLastFile();
+    if (i == argc - 1) parser->SetLastFile();
     int32_t failed = parser->Parse();
     parser->SetTokenizer(nullptr);
     delete tokenizer;
@@ -302,7 +302,7 @@ int32_t CompilerApplication::OutputFailed() {
   return 1;
 }
 
-int32_t CompilerApplication::Fail(Parser* parser) {
+int32_t CompilerApplication::Fail(CompilerParser* parser) {
   if (compilerOutput) OutputFailed();
   delete parser;  // its last flush lands in a file that goes away
   delete compilerOutput;

@@ -9,10 +9,10 @@
 #include "framework/String.h"
 
 class CompilerOutput;
+class CompilerParser;
 class ExternalCallManager;
 class File;
 class FileOutput;
-class Parser;
 
 // Bits of the pedantic masks.
 enum PedanticBit : int32_t { Pedantic_Scope = 1, Pedantic_Lock = 2, Pedantic_Capture = 4 };
@@ -67,7 +67,7 @@ protected:
   uint8_t warningFlags[100];
 
 private:
-  Parser* CreateParser();
-  int32_t Fail(Parser* parser);
+  CompilerParser* CreateParser();
+  int32_t Fail(CompilerParser* parser);
   int32_t OutputFailed();
 };
