@@ -56,10 +56,11 @@ bool FunctionManager::Fail(const String& text) {
 }
 
 bool FunctionManager::FailRead(const String& text) {
+  String reason(text);  // the text may belong to a function deleted here
   for (int32_t i = 0; i < count; ++i) delete functions[i];
   count = 0;
   chains.Clear();
-  return Fail(text);
+  return Fail(reason);
 }
 
 Function* FunctionManager::Insert(Function* function) {
