@@ -11,26 +11,27 @@ const char emptyText[1] = "";
 // Token kind of every byte that stands for itself.
 struct ByteKinds {
   uint8_t kind[256];
+  constexpr void Set(char c, TokenKind k) { kind[uint8_t(c)] = uint8_t(k); }
   constexpr ByteKinds() : kind() {
     for (int c = 0; c < 256; c++) kind[c] = Token_Other;
     for (int c = '0'; c <= '9'; c++) kind[c] = Token_Number;
     for (int c = 'a'; c <= 'z'; c++) kind[c] = kind[c - 32] = Token_Identifier;
-    kind['_'] = Token_Identifier;
-    for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) kind[uint8_t(c)] = Token_Whitespace;
-    for (char c : {'+', '-', '$', '*', ',', '/', ':', '[', ']'}) kind[uint8_t(c)] = Token_Operator;
-    kind['>'] = Token_Greater;
-    kind['<'] = Token_Less;
-    kind['!'] = Token_Bang;
-    kind['='] = Token_Equals;
-    kind['"'] = Token_DoubleQuote;
-    kind['\''] = Token_SingleQuote;
-    kind['{'] = Token_OpenBrace;
-    kind['}'] = Token_CloseBrace;
-    kind['('] = Token_OpenParen;
-    kind[')'] = Token_CloseParen;
-    kind['.'] = Token_Dot;
-    kind['\\'] = Token_Backslash;
-    kind[0] = Token_End;
+    Set('_', Token_Identifier);
+    for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) Set(c, Token_Whitespace);
+    for (char c : {'+', '-', '$', '*', ',', '/', ':', '[', ']'}) Set(c, Token_Operator);
+    Set('>', Token_Greater);
+    Set('<', Token_Less);
+    Set('!', Token_Bang);
+    Set('=', Token_Equals);
+    Set('"', Token_DoubleQuote);
+    Set('\'', Token_SingleQuote);
+    Set('{', Token_OpenBrace);
+    Set('}', Token_CloseBrace);
+    Set('(', Token_OpenParen);
+    Set(')', Token_CloseParen);
+    Set('.', Token_Dot);
+    Set('\\', Token_Backslash);
+    Set(0, Token_End);
   }
 };
 constexpr ByteKinds byteKinds;

@@ -7,12 +7,8 @@
 #include <random>
 #include <string>
 
-#include "compiler/CompilerOutput.h"
-#include "compiler/FileCompilerParser.h"
 #include "compiler/Tokenizer.h"
-#include "compiler/Win32CompilerApplication.h"
-#include "framework/Output.h"
-#include "tests/compiler/RecordingParser.h"
+#include "tests/compiler/CompileInput.h"
 
 namespace {
 
@@ -40,30 +36,6 @@ std::string random_source(std::mt19937& random) {
   return source;
 }
 
-void parse(const std::string& source, int32_t filterMode) {
-  std::unique_ptr<char[]> text(new char[source.size() ? source.size() : 1]);
-  std::copy(source.begin(), source.end(), text.get());
-  RecordingParser parser(nullptr, filterMode);
-  parser.logEnabled = false;
-  Tokenizer tokenizer(text.get(), int32_t(source.size()), filterMode && (source.empty() || source[0] != '{'));
-  parser.SetTokenizer(&tokenizer);
-  int32_t result = parser.Parse();
-  EXPECT_TRUE(result == 0 || result == 1) << source;
-  EXPECT_EQ(parser.CurrentTokenizer(), &tokenizer);
-}
-
-// The whole compiler over the text, its diagnostics and code thrown away.
-void compile(const std::string& source, Win32CompilerApplication* application) {
-  std::unique_ptr<char[]> text(new char[source.size() ? source.size() : 1]);
-  std::copy(source.begin(), source.end(), text.get());
-  Tokenizer tokenizer(text.get(), int32_t(source.size()), 0);
-  NullCompilerOutput output;
-  FileCompilerParser parser(&tokenizer, nullptr, application, -1, 0, &output);
-  parser.SetLastFile();
-  int32_t result = parser.Parse();
-  EXPECT_TRUE(result == 0 || result == 1) << source;
-}
-
 void scan(const std::string& source, int32_t braceMode) {
   std::unique_ptr<char[]> text(new char[source.size() ? source.size() : 1]);
   std::copy(source.begin(), source.end(), text.get());
@@ -89,16 +61,10 @@ void scan(const std::string& source, int32_t braceMode) {
 }
 
 TEST(Fuzz, RandomSourcesEnd) {
-  char program[] = "tnc1";
-  char* argv[] = {program, nullptr};
-  Win32CompilerApplication application(1, argv);
-  delete application.SetOutput(new NullOutput(nullptr));
   std::mt19937 random(20261214);
   for (int i = 0; i < 8000; i++) {
     std::string source = random_source(random);
-    parse(source, 0);
-    parse(source, 1);
-    compile(source, &application);
+    EXPECT_TRUE(compile_input(reinterpret_cast<const uint8_t*>(source.data()), source.size())) << source;
     scan(source, i % 2);
   }
 }
