@@ -143,9 +143,14 @@ int32_t CompilerParser::EmitTextCompressed(const char* text, int32_t length) {
 
 int32_t CompilerParser::BeginFile() {
   const String& name = FileName();
-  unsigned char digest[16];
-  MD5().Digest(name.CStr(), uint32_t(name.length), digest);
-  MD5::ToHex(digest, fileIdentifier);
+  if (parent) {
+    // Scratch names stay those of the file the filter text stands in.
+    std::memcpy(fileIdentifier, parent->fileIdentifier, 32);
+  } else {
+    unsigned char digest[16];
+    MD5().Digest(name.CStr(), uint32_t(name.length), digest);
+    MD5::ToHex(digest, fileIdentifier);
+  }
   if (parserMode == 1) return 0;
   // The file name keeps every byte, backslashes included.
   return EmitOpcode(Op_sourcefile, ConstantId(name.CStr(), name.length, Escape_Keep));

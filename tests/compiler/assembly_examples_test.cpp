@@ -52,4 +52,19 @@ TEST(AssemblyExamples, CompileToTheExpectedText) {
   }
 }
 
+TEST(AssemblyExamples, SourceFileNamesKeepEveryByte) {
+  fs::path dir = fs::path(::testing::TempDir()) / "assembly_source_names";
+  fs::create_directories(dir / "pages");
+  std::ofstream(dir / "pages" / "a.tn", std::ios::binary) << "x";
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  // A backslash separates path components; the name is kept as given.
+  test::Outcome compiled = test::run_program(TARN_BIN_DIR "/tnc1", {"tnc1", "-o", "a.tna", "pages\\a.tn"});
+  ASSERT_EQ(compiled.status, 0) << compiled.output;
+  EXPECT_EQ(read_file(dir / "a.tna"),
+            "\n.string\ts_0\t\"pages\\5ca.tn\"\n\tsourcefile\ts_0"
+            "\n.string\ts_1\t\"x\"\n\tpushc\ts_1\n\tout_comp\n\tlineno\t1\n; end of compiled file\n");
+  test::Outcome assembled = test::run_program(TARN_BIN_DIR "/tnasm", {"tnasm", "-o", "a.tnc", "a.tna"});
+  EXPECT_EQ(assembled.status, 0) << assembled.output;
+}
+
 }  // namespace
