@@ -32,7 +32,7 @@ bool equals_nocase(const char* text, const char* word) {
 }  // namespace
 
 AssemblerApplication::AssemblerApplication(int argc, char** argv)
-    : ConsoleApplication(argc, argv), firstInput(argc), argumentCount(argc) {}
+    : ConsoleApplication(argc, argv), firstInput(argc) {}
 
 int32_t AssemblerApplication::LongOptionTakesArgument(const char*) { return 0; }
 
@@ -81,7 +81,7 @@ int32_t AssemblerApplication::ReportDiagnostic(int32_t code, const char* fileNam
 }
 
 int32_t AssemblerApplication::CheckInputs() {
-  if (firstInput >= argumentCount) return PrintError(String("No input file specified"));
+  if (firstInput >= argc) return PrintError(String("No input file specified"));
   return 1;
 }
 
@@ -107,7 +107,7 @@ int32_t AssemblerApplication::Run() {
   firstInput = first;
   if (exitRequested) return 0;
   if (!CheckInputs()) return 1;
-  for (int32_t i = firstInput; i < argumentCount; ++i)
+  for (int32_t i = firstInput; i < argc; ++i)
     if (!Assemble(argv[i])) return 1;
   return 0;
 }

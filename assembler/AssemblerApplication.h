@@ -24,7 +24,6 @@ protected:
   const char* outputName = "output.tnc";
   int32_t verbose = 0;
   int32_t firstInput;
-  int32_t argumentCount;
   int32_t exitRequested = 0;
   uint8_t signature[16] = {};
 
