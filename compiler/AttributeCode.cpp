@@ -15,6 +15,9 @@ namespace {
 constexpr int32_t referenceVersion = 5;
 // The engine version from which the array walkers exist.
 constexpr double arrayWalkVersion = 5.07;
+// The engine version (and its row) from which mail takes more than five operands.
+constexpr double smtpOperandsVersion = 5.18;
+constexpr int32_t smtpOperandsRow = 10;
 
 }  // namespace
 
@@ -346,4 +349,32 @@ int32_t AttributeList::EmitForeachHead(int32_t depth, int32_t label, int32_t ite
   if (variable(iterator)) return 1;
   emit(Op_refer);
   return 0;
+}
+
+int32_t AttributeList::EmitSmtp(int32_t label) {
+  constexpr int32_t port = 5;
+  int32_t highest = Highest();
+  if (highest <= 4) {
+    EmitAll(5, 0);
+    return parser->EmitJump(Op_smtp, Label_End, label);
+  }
+  if (!Given(port)) Slot(port)->SetConstant(parser->ConstantId("25", 2, Escape_Keep), Value_String);
+  int32_t count = highest + 1;
+  if (parser->TargetVersion() >= smtpOperandsVersion) {
+    parser->EmitVersion(1, smtpOperandsRow);
+    EmitAll(count, 0);
+    return parser->EmitJumpCount(Op_smtpn, Label_End, label, count);
+  }
+  int32_t version = parser->VariableIndex("tarnversion", 11, Scope_System);
+  EmitAll(5, 0);
+  parser->EmitOpcode(Op_pushs, version);
+  parser->EmitOpcodeDouble(Op_pushf, smtpOperandsVersion);
+  parser->EmitOpcode(Op_lt);
+  parser->EmitJump(Op_jmp_eq, Label_VersionTestANew, label);
+  parser->EmitJump(Op_smtp, Label_End, label);
+  parser->EmitJump(Op_jmp, Label_Start, label);
+  parser->EmitLabel(Label_VersionTestANew, label);
+  EmitAll(count, 5);
+  parser->EmitJumpCount(Op_smtpn, Label_End, label, count);
+  return parser->EmitLabel(Label_Start, label);
 }

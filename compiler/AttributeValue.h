@@ -140,6 +140,8 @@ public:
                       int32_t last, int32_t count, int32_t expression);
   int32_t EmitForeachHead(int32_t depth, int32_t label, int32_t iterator, int32_t array,
                           int32_t first, int32_t next, int32_t last, int32_t index, int32_t count);
+  // The operands and the mail instruction of TnSMTP for block label.
+  int32_t EmitSmtp(int32_t label);
 
 private:
   int32_t EmitTargetPath(AttributeValue* target, int32_t index, int32_t member);

@@ -146,6 +146,35 @@ TEST(AttributeCode, ForHeadWithCount) {
             "\n\tle\n\tjmp_eq\tL_end_2");
 }
 
+TEST(AttributeCode, SmtpOperands) {
+  struct Case {
+    const char* version;
+    bool port;
+    std::vector<const char*> present, absent;
+  } cases[] = {
+      {"5.00", true, {"\tsmtp\tL_end_3", "\tsmtpn\tL_end_3, 6", "\"tarnversion\"", "pushf\t5.18",
+                      "L_versiontest_a_new_3:", "L_start_3:"}, {".version\t1.10"}},
+      {"5.20", true, {".version\t1.10", "\tsmtpn\tL_end_3, 6"}, {"\tsmtp\t", "tarnversion"}},
+      {"5.20", false, {"\tsmtp\tL_end_3"}, {"smtpn", "\"25\""}},
+  };
+  for (const auto& c : cases) {
+    Fixture f({"-C", c.version});
+    for (int32_t i = 0; i < 3; i++) f.parser->Attributes().Slot(i)->SetConstant(i, Value_String);
+    if (c.port) f.parser->Attributes().Slot(5)->SetConstant(f.parser->ConstantId("26", 2, 0), Value_String);
+    EXPECT_EQ(f.parser->Attributes().EmitSmtp(3), 0);
+    f.output.Flush();
+    std::string text = f.output.Text().CStr();
+    for (const char* piece : c.present) EXPECT_NE(text.find(piece), std::string::npos) << c.version << piece << text;
+    for (const char* piece : c.absent) EXPECT_EQ(text.find(piece), std::string::npos) << c.version << piece;
+  }
+  // An empty PORT becomes 25 once more than five operands go to the engine.
+  Fixture f({"-C", "5.20"});
+  f.parser->Attributes().Slot(6)->SetConstant(f.parser->ConstantId("x", 1, 0), Value_String);
+  f.parser->Attributes().EmitSmtp(1);
+  f.output.Flush();
+  EXPECT_NE(std::string(f.output.Text().CStr()).find("\"25\""), std::string::npos);
+}
+
 TEST(AttributeCode, FilterConstants) {
   Fixture f;
   AttributeValue* braced = f.Slot(0, "{ l.a eq 1 }");
