@@ -417,6 +417,7 @@ bool word_is(const char* text, const char* word, int32_t length) {
 
 VariableScope parse_scope(const char* text, int32_t length, const char** name, int32_t* nameLength,
                           const char** alias, int32_t* aliasLength) {
+  if (!text) text = "", length = 0;
   if (length < 0) length = int32_t(std::strlen(text));
   VariableScope scope = VariableScope::None;
   int32_t prefix = 0, aliasSize = 0;
