@@ -13,7 +13,7 @@ args=("$@")
 has_source=0
 for a in "${args[@]}"; do [[ -f "$a" ]] && has_source=1; done
 if ((!has_source)); then
-  for f in "$here"/examples/*.tns; do args+=("$f"); done
+  for f in "$here"/examples/*.tn; do args+=("$f"); done
 fi
 
 "$tnc" "${args[@]}"
