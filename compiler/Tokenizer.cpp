@@ -72,9 +72,13 @@ bool Tokenizer::Open(const char* path) {
   file = opened;
   name = path;
   position = 0;
+  return MapText();
+}
+
+bool Tokenizer::MapText() {
   int32_t length = file->Length();
   size = length > 0 ? length : 0;
-  text = size == 0 ? emptyText : static_cast<const char*>(file->Map(0, size));
+  text = length == 0 ? emptyText : length > 0 ? file->Map(0, size) : nullptr;
   if (!text) SetError(file->Error());
   return text != nullptr;
 }
@@ -92,13 +96,7 @@ bool Tokenizer::Resume() {
     SetError(fileManager->Error());
     return false;
   }
-  int32_t length = file->Length();
-  size = length > 0 ? length : 0;
-  text = size == 0 ? emptyText : static_cast<const char*>(file->Map(0, size));
-  if (!text) {
-    SetError(file->Error());
-    return false;
-  }
+  if (!MapText()) return false;
   if (position > size) position = size;  // the file shrank meanwhile
   return true;
 }

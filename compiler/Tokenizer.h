@@ -55,6 +55,7 @@ public:
 
 private:
   int32_t AtEnd();
+  bool MapText();
   void CountLines(const char* from, int32_t length);
 
   FileManager* fileManager;
