@@ -119,6 +119,10 @@ void FileCompilerParser::WriteMnemonic(int32_t opcode) {
   output->Write(entry->name, int32_t(entry->nameLength));
 }
 
+int32_t FileCompilerParser::UnknownOperation() {
+  return Report(113, String("Internal error: Opcode not implemented in File output(int,int,int)"));
+}
+
 int32_t FileCompilerParser::EndOfFile(int32_t status) {
   return lastFile ? CompilerParser::EndOfFile(status) : status;
 }
@@ -184,6 +188,7 @@ int32_t FileCompilerParser::EmitLabel(int32_t kind, int32_t number) {
 
 int32_t FileCompilerParser::EmitJump(int32_t opcode, int32_t kind, int32_t number) {
   EmitLineNumber();
+  if (!opcode_entry(uint32_t(opcode))) return UnknownOperation();
   WriteMnemonic(opcode);
   Write("\t");
   return WriteLabelName(kind, number);
@@ -191,7 +196,7 @@ int32_t FileCompilerParser::EmitJump(int32_t opcode, int32_t kind, int32_t numbe
 
 int32_t FileCompilerParser::EmitJumpCount(int32_t opcode, int32_t kind, int32_t number,
                                           int32_t count) {
-  EmitJump(opcode, kind, number);
+  if (int32_t result = EmitJump(opcode, kind, number)) return result;
   Write(", ");
   WriteNumber(count);
   return 0;
@@ -200,6 +205,7 @@ int32_t FileCompilerParser::EmitJumpCount(int32_t opcode, int32_t kind, int32_t 
 int32_t FileCompilerParser::EmitOperandText(int32_t opcode, const char* text, int32_t length,
                                             int32_t lowercase) {
   EmitLineNumber();
+  if (!opcode_entry(uint32_t(opcode))) return UnknownOperation();
   WriteMnemonic(opcode);
   Write("\t");
   if (lowercase) output->WriteLowercase(text, length);
@@ -228,8 +234,7 @@ int32_t FileCompilerParser::EmitOpcode(int32_t opcode, int32_t operand1, int32_t
     WriteMnemonic(opcode == Op_elem_ro ? Op_elem : Op_memb);
     return 0;
   }
-  if (!writable_without_operands(opcode))
-    return Report(113, String("Internal error: Opcode not implemented in File output(int,int,int)"));
+  if (!writable_without_operands(opcode)) return UnknownOperation();
   WriteMnemonic(opcode);
   return 0;
 }

@@ -48,6 +48,8 @@ protected:
   void WriteNumber(Output* target, int32_t number);
   void WriteNumber(int32_t number) { WriteNumber(static_cast<Output*>(output), number); }
   void WriteMnemonic(int32_t opcode);
+  // Error 113 for an operation this writer does not write.
+  int32_t UnknownOperation();
 
   CompilerOutput* output;
   int32_t lastFile = 0;

@@ -288,10 +288,14 @@ TEST_F(Writer, UnwritableOperations) {
   EXPECT_EQ(parser.EmitOpcode(Op_noop), 1);
   EXPECT_EQ(parser.EmitOpcode(Op_popg, 1), 1);
   EXPECT_EQ(parser.EmitOpcodeDouble(Op_pushi, 1.0), 1);
+  EXPECT_EQ(parser.EmitJump(0x3FFF, Label_End, 1), 1);
   EXPECT_EQ(Printed(),
             ":1: CE_113: Internal error: Opcode not implemented in File output(int,int,int)\n"
             ":1: CE_113: Internal error: Opcode not implemented in File output(int,int,int)\n"
-            ":1: CE_113: Internal error: Opcode not implemented in File output( int, double )\n");
+            ":1: CE_113: Internal error: Opcode not implemented in File output( int, double )\n"
+            ":1: CE_113: Internal error: Opcode not implemented in File output(int,int,int)\n");
+  // Nothing of them reaches the text but line numbers.
+  EXPECT_EQ(Text(), "\n\tlineno\t1");
 }
 
 TEST_F(Writer, SubParsersShareConstantsLabelsAndScratchNames) {
