@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "compiler/CompilerOutput.h"
+#include "compiler/CoverageCompilerParser.h"
+#include "compiler/DoxygenCompilerParser.h"
 #include "compiler/FileCompilerParser.h"
 #include "compiler/Tokenizer.h"
 #include "framework/ExternalCall.h"
@@ -254,6 +256,9 @@ int32_t CompilerApplication::PedanticErrors() { return pedanticErrors; }
 int32_t CompilerApplication::OutputIsPlainFile() { return 1; }
 
 CompilerParser* CompilerApplication::CreateParser() {
+  if (doxygen) return new DoxygenCompilerParser(compilerOutput, externalCalls, this);
+  if (lineList)
+    return new CoverageCompilerParser(compilerOutput, externalCalls, this, defaultFunctionFlags);
   return new FileCompilerParser(nullptr, externalCalls, this, defaultFunctionFlags, 0,
                                 compilerOutput);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "compiler/AttributeValue.h"
 #include "compiler/ExpressionCode.h"
@@ -19,6 +20,7 @@ class ExternalCallManager;
 class Output;
 class StringOutput;
 struct KeywordFlag;
+struct AttributeRow;
 
 template <>
 struct HashTableKey<Function_Resolution_Info> {
@@ -173,6 +175,74 @@ protected:
   // Warning 14 when the compiler's own debugging token is defined.
   int32_t DebugNote(const String& text);
 
+  // Tag code of control flow, variables, inclusion, data and service tags;
+  // each compiles the current start tag from its attribute slots.
+  int32_t CompileIf();
+  int32_t CompileElse();
+  int32_t CompileElseIf();
+  int32_t CloseIf();
+  int32_t CompileWhile();
+  int32_t CompileFor();
+  int32_t CompileForeach();
+  int32_t CompileExit();
+  int32_t CheckFunctionReturn();
+  int32_t CompileFunctionReturn();
+  int32_t CompileDo();
+  int32_t CompileEval();
+  int32_t CompileHide();
+  int32_t CompileAssign();
+  int32_t CompileAssignArray();
+  int32_t CompileReference();
+  int32_t CompileReferenceArray();
+  int32_t OpenArray(int32_t tag);
+  int32_t CloseArray(int32_t tag);
+  int32_t CompileCapture();
+  int32_t CompileLockFile();
+  int32_t CompileTarn();
+  int32_t CompileInclude();
+  int32_t CompileDatabase();
+  int32_t CompileFilterTag();
+  int32_t CompileMakeIndex();
+  int32_t CompileImport();
+  int32_t CompileImportStop();
+  int32_t CompileExport();
+  int32_t CompilePop();
+  int32_t CompilePopStop();
+  int32_t CompilePopDelete();
+  int32_t CompileSmtp();
+  int32_t EmitSmtp(int32_t label);
+  int32_t CompileCall();
+  int32_t CompileCallStop();
+  int32_t CompileCommerce();
+  int32_t CompileCommerceStop();
+  int32_t CompileLocalized();
+  int32_t CompileLocalizedText();
+  int32_t CompileLocalizedToken();
+  int32_t StartLocalized();
+  int32_t EndLocalized();
+  int32_t StartLocalizedText();
+  int32_t EndLocalizedText();
+  // Start and end actions of the block tags above.
+  int32_t HandleBlockTag(int32_t id, int32_t end);
+  // The condition in a slot, compared with zero unless it is a truth value.
+  int32_t EmitTruthTest(int32_t slot);
+  // Pushes slots start to end - 1, then writes the instruction.
+  int32_t EmitSlotsAnd(int32_t end, int32_t opcode);
+  bool Given(int32_t slot) { return attributes.Given(slot); }
+  // A valueless flag attribute left as the last one of its tag.
+  void CompleteFlag();
+  // The filter slot of a tag by the type its type slot names.
+  int32_t CompileFilterSlot(int32_t filter, int32_t type);
+  // Compiles a filter or call text for its diagnostics only; the functions
+  // it calls are recorded as called.
+  int32_t CompileFilter(const char* text, int32_t length, const char* name);
+  // Attribute handling: storing a literal, immediate attributes.
+  int32_t StoreLiteral(const AttributeRow* row, const char* text, int32_t length);
+  int32_t ApplyImmediate(const AttributeRow* row, const char* text, int32_t length);
+  AttributeValue* RowSlot(const AttributeRow* row);
+  // Hands a value over to another slot, leaving the source empty.
+  static void MoveValue(AttributeValue* to, AttributeValue* from);
+
   static TagCompiler TagCompilerOf(int32_t id);
   int32_t PushBlock(int32_t kind);
   int32_t Unimplemented(int32_t id);
@@ -237,4 +307,12 @@ protected:
   double targetVersion;
   int32_t splitSize = 0;
   String decoded;
+  // The sub-parser that checks filter texts, created on first use.
+  std::unique_ptr<CompilerParser> filterParser;
+  // Values of an open block, kept apart from the attribute list that the
+  // tags inside it reuse: TnASSIGNARRAY/TnREFERENCEARRAY and TnLOCALIZED.
+  AttributeList arraySlots{this, 5, 5};
+  bool arrayFresh = false;
+  AttributeList localizedSlots{this, 6, 5};
+  int32_t localizedOpen = 0;
 };

@@ -317,6 +317,7 @@ int32_t CompilerParser::CloseBracket(int32_t noInstruction) {
 int32_t CompilerParser::BeginCall(const char* text, int32_t length, int32_t external) {
   if (external) {
     // A function named by a file expression: the engine finds it at run time.
+    if (int32_t result = CompileFilter(text, length, "external function parameter")) return result;
     CountOperand(Class_None);
     if (int32_t result = EmitOpcode(Op_pushc, ConstantId(text, length, Escape_Raw))) return result;
     return EmitOpcode(Op_do_function);
@@ -341,7 +342,7 @@ int32_t CompilerParser::WriteCall() {
     Function_Resolution_Info* first = calledFunctions.Find(call->name.data, call->name.length);
     if (!first) {
       calledFunctions.Insert(call);
-    } else if (first->parameterCount != call->parameterCount) {
+    } else if (first->line != -1 && first->parameterCount != call->parameterCount) {
       String message("Function \"");
       message += call->name;
       message += "\" called here with ";

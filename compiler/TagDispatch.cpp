@@ -93,6 +93,7 @@ int32_t CompilerParser::HandleTag(int32_t id, int32_t end, int32_t firstCount, i
       return result;
     case Tag_Function: return worse(result, end ? EndFunction() : StartFunction());
     case Tag_FunctionReturn:
+      result = worse(result, HandleBlockTag(id, end));
       if (!end) return result;
       return Report(176, String("</TnFUNCTIONRETURN> is not supported; use <TnFUNCTIONRETURN> or "
                                 "<TnFUNCTIONRETURN/>"));
@@ -135,8 +136,7 @@ int32_t CompilerParser::HandleTag(int32_t id, int32_t end, int32_t firstCount, i
     case Tag_LocalizedText:
     case Tag_AssignArray:
     case Tag_ReferenceArray:
-      // Their end tags close blocks that the code of their start tags opens.
-      return end ? worse(result, Unimplemented(id)) : result;
+      return worse(result, HandleBlockTag(id, end));
     default:
       if (id == Tag_Expression || id > Tag_ForContinue) return worse(result, Unimplemented(id));
       return result;

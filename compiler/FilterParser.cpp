@@ -1,0 +1,54 @@
+#include "compiler/FilterParser.h"
+
+#include "compiler/OperatorLookup.h"
+#include "compiler/Tokenizer.h"
+
+// Its own constants and variables: nothing it numbers reaches an output.
+FilterParser::FilterParser(CompilerParser* parent, FunctionTable* calledFunctions)
+    : CompilerParser(nullptr, nullptr, nullptr, -1, 1), owner(parent),
+      ownerCalls(calledFunctions) {}
+
+int32_t FilterParser::HandleOperator(int32_t id, int32_t precedence, int32_t arity,
+                                     int32_t operatorClass, int32_t flags) {
+  // Increment and decrement need a newer engine in the parent's program.
+  if (id == Op_Increment || id == Op_Decrement) {
+    if (int32_t result = owner->EmitVersion(1, 9)) return result;
+  }
+  return CompilerParser::HandleOperator(id, precedence, arity, operatorClass, flags);
+}
+
+// A function the filter calls is declared by the parent like one it calls
+// itself; line -1 keeps it out of the parent's argument count checks.
+int32_t FilterParser::BeginCall(const char* text, int32_t length, int32_t inlineCall) {
+  if (!inlineCall && !owner->Suspended() && !ownerCalls->Find(text, length)) {
+    auto* call = new Function_Resolution_Info(-1, text, length, owner->FileName());
+    entered.Insert(call, ListPosition::Back);
+    ownerCalls->Insert(call);
+  }
+  return CompilerParser::BeginCall(text, length, inlineCall);
+}
+
+int32_t FilterParser::StringOperand(const char*, int32_t) {
+  CountOperand(Class_Text);
+  return 0;
+}
+
+int32_t CompilerParser::CompileFilter(const char* text, int32_t length, const char* name) {
+  if (!filterParser) filterParser.reset(new FilterParser(this, &calledFunctions));
+  Tokenizer tokenizer(text, length, length > 0 && text[0] == '{' ? 0 : 1);
+  filterParser->SetTokenizer(&tokenizer);
+  int32_t result = filterParser->Parse();
+  int32_t line = filterParser->CurrentLine();
+  filterParser->SetTokenizer(nullptr);
+  if (!result) return 0;
+  String message("Error in ");
+  message += name;
+  message += " expression";
+  if (line != 1) {
+    message += " at line ";
+    message += line;
+  }
+  message += ": ";
+  message += filterParser->ErrorText();
+  return Report(145, message);
+}

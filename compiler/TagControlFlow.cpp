@@ -1,0 +1,183 @@
+// Code of the control-flow tags: conditions, loops, exits, function
+// returns and calls of other script files.
+#include "compiler/CompilerApplication.h"
+#include "compiler/CompilerParser.h"
+#include "framework/Opcodes.h"
+
+namespace {
+
+inline int32_t worse(int32_t a, int32_t b) { return a > b ? a : b; }
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+int32_t CompilerParser::EmitTruthTest(int32_t slot) {
+  AttributeValue* value = attributes.Slot(slot);
+  int32_t result = value->Emit(this, 0, 0, 0);
+  // A literal condition has no operator at all; an expression that already
+  // yields a truth value needs no comparison.
+  if (value->code && truthOperators > 0) return result;
+  result = worse(result, EmitOpcode(Op_pushi, 0));
+  return worse(result, EmitOpcode(Op_ne));
+}
+
+int32_t CompilerParser::CompileIf() {
+  if (!Given(0)) return Report(155, String("TnIF requires an EXPRESSION attribute"));
+  int32_t result = EmitTruthTest(0);
+  int32_t label = NewLabel();
+  blocks[Block_If].Push(new If_Resolution_Info(label, -1, CurrentLine(), FileName()));
+  return worse(result, EmitJump(Op_jmp_eq, Label_Start, label));
+}
+
+int32_t CompilerParser::CompileElse() {
+  auto* block = static_cast<If_Resolution_Info*>(blocks[Block_If].Top());
+  if (!block) return Report(122, String("TnELSE without TnIF"));
+  int32_t result = EmitJump(Op_jmp, Label_End, block->label);
+  result = worse(result, EmitLabel(Label_Start, block->label));
+  if (block->MarkElse()) return Report(123, String("Too many TnELSE clauses"));
+  return result;
+}
+
+int32_t CompilerParser::CompileElseIf() {
+  if (int32_t result = CompileElse()) return result;
+  if (!Given(0)) return Report(155, String("TnIF requires an EXPRESSION attribute"));
+  int32_t result = EmitTruthTest(0);
+  auto* block = static_cast<If_Resolution_Info*>(blocks[Block_If].Top());
+  if (!block) return Report(174, String("TnELSEIF without matching TnIF"));
+  int32_t chain = block->chain == -1 ? block->label : block->chain;
+  int32_t label = NewLabel();
+  blocks[Block_If].Push(new If_Resolution_Info(label, chain, CurrentLine(), FileName()));
+  return worse(result, EmitJump(Op_jmp_eq, Label_Start, label));
+}
+
+int32_t CompilerParser::CloseIf() {
+  if (!blocks[Block_If].Top()) return Report(126, String("</TnIF> found without matching TnIF"));
+  int32_t result = 0;
+  int32_t chain;
+  do {
+    auto* block = static_cast<If_Resolution_Info*>(blocks[Block_If].Pop());
+    if (!block->elseSeen) result = worse(result, EmitLabel(Label_Start, block->label));
+    result = worse(result, EmitLabel(Label_End, block->label));
+    chain = block->chain;
+    delete block;
+  } while (chain != -1 && blocks[Block_If].Top());
+  return result;
+}
+
+int32_t CompilerParser::CompileWhile() {
+  Resolution_Info* block = blocks[Block_While].Top();
+  if (!block || !Given(0)) return 0;
+  int32_t result = EmitTruthTest(0);
+  return worse(result, EmitJump(Op_jmp_eq, Label_End, block->label));
+}
+
+int32_t CompilerParser::CompileFor() {
+  enum { Index, First, Next, Last, Count, Expression };
+  if (!Given(Last) && !Given(Expression)) {
+    if (!Given(Count)) return Report(207, String("TnFOR requires the COUNT, LAST, or EXPR attribute"));
+    if (Given(First) || Given(Next))
+      return Report(208, String("When the COUNT attribute is specified, FIRST and NEXT may not be "
+                                "specified"));
+  } else if (!Given(Last)) {
+    if (Given(Count))
+      return Report(208, String("When the EXPR attribute is specified, LAST and COUNT may not be "
+                                "specified"));
+  } else if (Given(Expression) || Given(Count)) {
+    return Report(208, String("When the LAST attribute is specified, EXPR and COUNT may not be "
+                              "specified"));
+  }
+  Resolution_Info* block = blocks[Block_For].Top();
+  if (!block) return 0;
+  return attributes.EmitForHead(blocks[Block_For].Count(), block->label, Index, First, Next, Last,
+                                Count, Expression);
+}
+
+int32_t CompilerParser::CompileForeach() {
+  enum { Iterator, Array, First, Next, Last, Index, Count };
+  if (!Given(Iterator)) return Report(203, String("TnFOREACH requires the ITERATOR attribute"));
+  if (!Given(Array)) return Report(204, String("TnFOREACH requires the ARRAY attribute"));
+  if (Given(Count) && (Given(First) || Given(Next) || Given(Last)))
+    return Report(208, String("When the COUNT attribute is specified, FIRST, NEXT, and LAST may "
+                              "not be specified"));
+  Resolution_Info* block = blocks[Block_Foreach].Top();
+  if (!block) return 0;
+  return attributes.EmitForeachHead(blocks[Block_Foreach].Count(), block->label, Iterator, Array,
+                                    First, Next, Last, Index, Count);
+}
+
+int32_t CompilerParser::CompileExit() { return EmitOpcode(Op_exit); }
+
+// Pedantic checks of a function return inside a lock or capture block.
+int32_t CompilerParser::CheckFunctionReturn() {
+  struct Check {
+    int32_t block, bit, warning, error;
+    const char* text;
+  };
+  static const Check checks[] = {
+    {Block_LockFile, Pedantic_Lock, 7, 190, "TnFUNCTIONRETURN found within a TnLOCKFILE block"},
+    {Block_Capture, Pedantic_Capture, 12, 194, "TnFUNCTIONRETURN found within a TnCAPTURE block"},
+  };
+  if (!application) return 0;
+  int32_t result = 0;
+  for (const Check& check : checks) {
+    if (!blocks[check.block].Count()) continue;
+    if (application->PedanticWarnings() & check.bit)
+      result = worse(result, Report(check.warning, String(check.text)));
+    if (application->PedanticErrors() & check.bit)
+      result = worse(result, Report(check.error, String(check.text)));
+  }
+  return result;
+}
+
+int32_t CompilerParser::CompileFunctionReturn() {
+  if (!state->InFunction())
+    return Report(153, String("TnFUNCTIONRETURN outside of a TnFUNCTION block"));
+  if (!Given(0)) return EmitOpcode(Op_retn);
+  int32_t result = attributes.Slot(0)->Emit(this, 0, 0, 0);
+  return worse(result, EmitOpcode(Op_ret));
+}
+
+int32_t CompilerParser::CompileDo() {
+  enum { File, Name, Value };
+  if (!Given(File)) return Report(133, String("TnDO requires FILE attribute"));
+  if (Given(Value) && !Given(Name)) {
+    if (int32_t result = Report(2, String("TnDO has a VALUE attribute with no NAME attribute; "
+                                          "discarding result")))
+      return result;
+  }
+  int32_t result = attributes.Slot(File)->Emit(this, 0, 0, 0);
+  if (!Given(Value)) return worse(result, EmitOpcode(Op_do_file));
+  AttributeValue* value = attributes.Slot(Value);
+  const String* text = value->text;
+  if (!text) return Report(145, String("Non-variable filter statements require \"{}\""));
+  if (int32_t failed = CompileFilter(text->CStr(), text->length, "TnDO value")) return failed;
+  const char* start = text->data;
+  const char* end = start + text->length;
+  if (text->length < 2 || start[0] != '{' || end[-1] != '}')
+    return Report(145, String("Non-variable filter statements require \"{}\""));
+  start++;
+  end--;
+  while (start < end && is_blank(*start)) start++;
+  while (end > start && is_blank(end[-1])) end--;
+  int32_t id = ConstantId(start, int32_t(end - start), Escape_Raw);
+  value->Empty();
+  value->SetConstant(id, Value_String);
+  result = worse(result, value->Emit(this, 0, 0, 0));
+  result = worse(result, EmitOpcode(Op_do_function));
+  if (!Given(Name)) return worse(result, EmitOpcode(Op_pop));
+  return worse(result, attributes.EmitAssignment(-1, Name, -1, -1, nullptr, 0));
+}
+
+// Start and end actions of the blocks whose code lives with their tags.
+int32_t CompilerParser::HandleBlockTag(int32_t id, int32_t end) {
+  switch (id) {
+    case Tag_If: return end ? CloseIf() : 0;
+    case Tag_FunctionReturn: return CheckFunctionReturn();
+    case Tag_AssignArray:
+    case Tag_ReferenceArray: return end ? CloseArray(id) : OpenArray(id);
+    case Tag_Localized: return end ? EndLocalized() : StartLocalized();
+    case Tag_LocalizedText: return end ? EndLocalizedText() : StartLocalizedText();
+    default: return 0;
+  }
+}

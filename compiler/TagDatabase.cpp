@@ -1,0 +1,166 @@
+// Code of the database tags: most push a fixed run of slots and write one
+// instruction; filters and index expressions are compiled by their type.
+#include <cstring>
+
+#include "compiler/CompilerParser.h"
+#include "framework/Opcodes.h"
+
+namespace {
+
+inline int32_t worse(int32_t a, int32_t b) { return a > b ? a : b; }
+
+String unknown_type(const AttributeValue* type) {
+  String message("Unknown filter type \"");
+  if (type->text) message += *type->text;
+  message += "\"";
+  return message;
+}
+
+// A default written in place of an empty slot.
+struct SlotDefault {
+  int32_t slot;
+  const char* text;
+};
+
+struct DatabaseRow {
+  int32_t tag;
+  int32_t pushed;  // slots 0 to pushed - 1
+  int32_t opcode;
+  int32_t minor;   // engine version the instruction needs, or 0
+  SlotDefault fallback;
+};
+
+const DatabaseRow databaseRows[] = {
+  {Tag_Close, 1, Op_dbclose, 0, {-1, nullptr}},
+  {Tag_Skip, 3, Op_dbskip, 0, {2, "1"}},
+  {Tag_Go, 3, Op_dbgo, 0, {2, "1"}},
+  {Tag_Primary, 3, Op_dbprimary, 0, {-1, nullptr}},
+  {Tag_Find, 4, Op_dbfind, 0, {-1, nullptr}},
+  {Tag_SetIndex, 3, Op_dbsetindex, 0, {-1, nullptr}},
+  {Tag_Update, 2, Op_dbupdate, 0, {-1, nullptr}},
+  {Tag_Delete, 2, Op_dbdelete, 0, {-1, nullptr}},
+  {Tag_Undelete, 2, Op_dbundelete, 0, {-1, nullptr}},
+  {Tag_Add, 2, Op_dbadd, 0, {-1, nullptr}},
+  {Tag_Pack, 1, Op_dbpack, 0, {-1, nullptr}},
+  {Tag_Reindex, 1, Op_dbreindex, 0, {-1, nullptr}},
+  {Tag_Create, 4, Op_dbcreate, 0, {-1, nullptr}},
+  {Tag_OpenView, 4, Op_dbopenview, 0, {-1, nullptr}},
+  {Tag_CloseView, 2, Op_dbcloseview, 0, {-1, nullptr}},
+  {Tag_Query, 3, Op_dbquery, 0, {-1, nullptr}},
+  {Tag_Commit, 1, Op_dbcommit, 2, {-1, nullptr}},
+  {Tag_Rollback, 1, Op_dbrollback, 2, {-1, nullptr}},
+  {Tag_Transact, 1, Op_dbtransact, 5, {-1, nullptr}},
+  {Tag_DbCommand, 3, Op_dbcommand, 5, {-1, nullptr}},
+};
+
+// Attributes a tag cannot do without: any one of the slots (all of them
+// when every is set).
+struct Requirement {
+  int32_t tag;
+  int32_t slots[3];
+  bool every;
+  int32_t error;
+  const char* text;
+};
+
+const Requirement requirements[] = {
+  {Tag_Open, {0, 1, -1}, true, 157, "TnOPEN requires NAME and DATABASE attributes"},
+  {Tag_Primary, {0, 1, 2}, false, 169, "TnPRIMARY needs the NAME, VIEW, or INDEX attribute"},
+  {Tag_Create, {0, 1, -1}, true, 149, "TnCREATE requires the NAME and DATABASE attributes"},
+  {Tag_Create, {3, -1, -1}, true, 148, "TnCREATE requires the FIELDS attribute"},
+  {Tag_RevealStructure, {3, 1, -1}, false, 142,
+   "TnREVEALSTRUCTURE requires the DATABASE or the VARIABLE attribute"},
+  {Tag_OpenView, {1, -1, -1}, true, 158, "TnOPENVIEW requires the VIEW attribute"},
+  {Tag_Query, {1, -1, -1}, true, 161, "TnQUERY requires the QUERY attribute"},
+};
+
+}  // namespace
+
+int32_t CompilerParser::CompileDatabase() {
+  CompleteFlag();
+  for (const Requirement& need : requirements) {
+    if (need.tag != currentTag) continue;
+    bool any = false, all = true;
+    for (int32_t slot : need.slots) {
+      if (slot < 0) continue;
+      any = any || Given(slot);
+      all = all && Given(slot);
+    }
+    if (need.every ? !all : !any) return Report(need.error, String(need.text));
+  }
+  if (currentTag == Tag_Open) {
+    if (!Given(6)) return EmitSlotsAnd(6, Op_dbopen);
+    int32_t result = EmitSlotsAnd(7, Op_dbopenf);
+    return worse(result, EmitVersion(1, 2));
+  }
+  if (currentTag == Tag_RevealStructure) {
+    int32_t result = 0;
+    // The view and the source of the structure follow the name.
+    static const int32_t forms[2][3] = {{3, 3, Op_dbrevealdb}, {1, 1, Op_dbrevealagg}};
+    for (const int32_t* form : forms) {
+      if (!Given(form[0])) continue;
+      for (int32_t slot : {0, 2, form[1]})
+        result = worse(result, attributes.Slot(slot)->Emit(this, 0, 0, 0));
+      result = worse(result, EmitOpcode(form[2]));
+    }
+    return result;
+  }
+  for (const DatabaseRow& row : databaseRows) {
+    if (row.tag != currentTag) continue;
+    if (row.fallback.slot >= 0 && !Given(row.fallback.slot))
+      attributes.Slot(row.fallback.slot)
+          ->SetConstant(ConstantId(row.fallback.text, int32_t(std::strlen(row.fallback.text)),
+                                   Escape_Backslash),
+                        Value_String);
+    int32_t result = EmitSlotsAnd(row.pushed, row.opcode);
+    if (row.minor) result = worse(result, EmitVersion(1, row.minor));
+    return result;
+  }
+  return Unimplemented(currentTag);
+}
+
+int32_t CompilerParser::CompileFilterSlot(int32_t filter, int32_t type) {
+  int32_t kind = attributes.Slot(type)->FilterType();
+  if (kind == 2) return Report(134, unknown_type(attributes.Slot(type)));
+  AttributeValue* value = attributes.Slot(filter);
+  const char* text;
+  int32_t length, braced;
+  if (!value->FilterText(&text, &length, &braced)) return value->ReportKept(this);
+  int32_t result = value->CompileFilterValue(this, kind, braced);
+  if (value->diagnostic) result = worse(result, value->ReportKept(this));
+  // A braced variable filter computes the name of the variable to read.
+  if (kind == 0 && braced) value->valueKind = Value_ResolvedVariable;
+  return result;
+}
+
+int32_t CompilerParser::CompileFilterTag() {
+  enum { Name, View, Filter, Type };
+  int32_t result = 0;
+  if (Given(Filter)) {
+    AttributeValue* value = attributes.Slot(Filter);
+    const char* text;
+    int32_t length, braced;
+    if (value->FilterText(&text, &length, &braced) && length == 0) value->Empty();
+    else result = CompileFilterSlot(Filter, Type);
+    if (result) return result;
+  }
+  return EmitSlotsAnd(3, Op_dbfilter);
+}
+
+int32_t CompilerParser::CompileMakeIndex() {
+  enum { Name, IndexFile, Expression, Flags, Type };
+  int32_t result = 0;
+  if (!Given(IndexFile)) result = Report(138, String("TnMAKEINDEX requires the INDEXFILE attribute"));
+  if (!Given(Expression))
+    result = worse(result, Report(139, String("TnMAKEINDEX requires the EXPRESSION attribute")));
+  if (attributes.Slot(Type)->FilterType() == 2)
+    result = worse(result, Report(134, unknown_type(attributes.Slot(Type))));
+  if (result) return result;
+  AttributeValue* value = attributes.Slot(Expression);
+  const char* text;
+  int32_t length, braced;
+  if (value->FilterText(&text, &length, &braced) && length == 0)
+    return Report(139, String("TnMAKEINDEX requires an expression in the EXPRESSION attribute"));
+  if (int32_t failed = CompileFilterSlot(Expression, Type)) return failed;
+  return EmitSlotsAnd(4, Op_dbmakeindex);
+}

@@ -1,0 +1,69 @@
+// Code of the HTTP request tag and the commerce tag: each opens a loop
+// block over the responses, with the engine's string stack pushed around it.
+#include "compiler/CompilerParser.h"
+#include "framework/Opcodes.h"
+
+namespace {
+
+inline int32_t worse(int32_t a, int32_t b) { return a > b ? a : b; }
+
+enum { CallSlots = 10 };
+
+}  // namespace
+
+int32_t CompilerParser::CompileCall() {
+  if (!Given(0) || !Given(1))
+    return Report(131, String("TnCALL tag requires ACTION and METHOD attributes"));
+  int32_t used = 0;
+  for (int32_t i = 0; i < CallSlots; i++)
+    if (Given(i)) used = i + 1;
+  int32_t label = NewLabel();
+  blocks[Block_Call].Push(new Resolution_Info(label, CurrentLine(), FileName()));
+  int32_t result = EmitOpcode(Op_spush);
+  // Below 5 only the first eight slots have an instruction of their own;
+  // a request that uses more takes the form of 5 and later.
+  int32_t pushed, opcode, minor;
+  if (TargetVersion() >= 5.0 || used > 8) {
+    pushed = used <= 5 ? 5 : used <= 8 ? 8 : used;
+    opcode = Op_httpn;
+    minor = 7;
+  } else if (used <= 5) {
+    pushed = 5;
+    opcode = Op_http;
+    minor = 0;
+  } else {
+    pushed = 8;
+    opcode = Op_http_cf;
+    minor = 4;
+  }
+  if (minor) {
+    if (int32_t failed = EmitVersion(1, minor)) return failed;
+  }
+  for (int32_t i = 0; i < pushed; i++) result = worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
+  result = worse(result, opcode == Op_httpn ? EmitJumpCount(opcode, Label_End, label, pushed)
+                                            : EmitJump(opcode, Label_End, label));
+  return worse(result, EmitLabel(Label_Start, label));
+}
+
+int32_t CompilerParser::CompileCallStop() {
+  Resolution_Info* block = blocks[Block_Call].Top();
+  if (!block) return Report(147, String("TnCALLSTOP not in TnCALL block"));
+  return EmitJump(Op_http_stop, Label_End, block->label);
+}
+
+int32_t CompilerParser::CompileCommerce() {
+  if (!Given(0)) return Report(132, String("TnCOMMERCE tag requires METHOD attribute"));
+  int32_t result = 0;
+  for (int32_t i = 0; i < 3; i++) result = worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
+  int32_t label = NewLabel();
+  blocks[Block_Commerce].Push(new Resolution_Info(label, CurrentLine(), FileName()));
+  result = worse(result, EmitOpcode(Op_spush));
+  result = worse(result, EmitJump(Op_commerce, Label_End, label));
+  return worse(result, EmitLabel(Label_Start, label));
+}
+
+int32_t CompilerParser::CompileCommerceStop() {
+  Resolution_Info* block = blocks[Block_Commerce].Top();
+  if (!block) return Report(150, String("TnCOMMERCESTOP not in TnCOMMERCE block"));
+  return EmitJump(Op_commerce_stop, Label_End, block->label);
+}

@@ -1,0 +1,42 @@
+// Code of the tags that read records from a delimited file, one loop pass
+// per record, and write records to one.
+#include "compiler/CompilerParser.h"
+#include "framework/Opcodes.h"
+
+namespace {
+
+inline int32_t worse(int32_t a, int32_t b) { return a > b ? a : b; }
+
+}  // namespace
+
+int32_t CompilerParser::CompileImport() {
+  enum { File, Delimiter, Fields, Filter, Type };
+  if (!Given(File) || !Given(Fields) || !Given(Delimiter))
+    return Report(137, String("TnIMPORT requires FILE, FIELDS, and DELIMITER attributes"));
+  const char* text;
+  int32_t length, braced;
+  bool filtered = Given(Filter) && attributes.Slot(Filter)->FilterText(&text, &length, &braced) &&
+                  length > 0;
+  if (filtered) {
+    if (int32_t result = CompileFilterSlot(Filter, Type)) return result;
+  }
+  int32_t result = 0;
+  for (int32_t i = 0; i < (filtered ? 4 : 3); i++)
+    result = worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
+  int32_t label = NewLabel();
+  blocks[Block_Import].Push(new Resolution_Info(label, CurrentLine(), FileName()));
+  result = worse(result, EmitJump(filtered ? Op_importf : Op_import, Label_End, label));
+  return worse(result, EmitLabel(Label_Start, label));
+}
+
+int32_t CompilerParser::CompileImportStop() {
+  Resolution_Info* block = blocks[Block_Import].Top();
+  if (!block) return Report(155, String("TnIMPORTSTOP not in TnIMPORT block"));
+  return EmitJump(Op_import_stop, Label_End, block->label);
+}
+
+int32_t CompilerParser::CompileExport() {
+  if (!Given(0) || !Given(1) || !Given(2))
+    return Report(152, String("TnEXPORT requires the FILE, FIELDS, and DELIMITER attributes"));
+  return EmitSlotsAnd(3, Op_export);
+}

@@ -1,0 +1,30 @@
+// Inclusion of another source file at the place of the tag.
+#include <cstring>
+
+#include "compiler/CompilerApplication.h"
+#include "compiler/CompilerParser.h"
+
+int32_t CompilerParser::CompileInclude() {
+  const String* name = attributes.Slot(0)->text;
+  if (!name || !application) return 0;
+  // The current file is not on the include stack, so a file including
+  // itself is caught one level down.
+  for (Tokenizer* waiting = includes.Top(); waiting; waiting = includes.Next()) {
+    const String& open = waiting->Name();
+    if (open.length == name->length && std::memcmp(open.data, name->data, size_t(name->length)) == 0) {
+      Report(185, String("Recursive TnINCLUDE detected"));
+      return 2;
+    }
+  }
+  auto* included = new Tokenizer(application->GetFileManager());
+  if (!included->Open(name->CStr())) {
+    String message("TnINCLUDE cannot open file '");
+    message += *name;
+    message += "': ";
+    message += included->Error();
+    delete included;
+    return Report(186, message);
+  }
+  BeginInclude(included);
+  return 0;
+}

@@ -1,0 +1,79 @@
+// Code of the mail tags: a loop over the messages of a POP3 mailbox, and a
+// message sent by SMTP whose body is the output up to the end tag.
+#include <cstring>
+
+#include "compiler/CompilerParser.h"
+#include "framework/Opcodes.h"
+
+namespace {
+
+inline int32_t worse(int32_t a, int32_t b) { return a > b ? a : b; }
+
+enum SmtpSlot { To, From, Mailhost, Cc, Subject, Port, Flags, User, Password, SmtpSlots };
+
+}  // namespace
+
+int32_t CompilerParser::CompilePop() {
+  if (!Given(0) || !Given(1) || !Given(2) || !Given(3))
+    return Report(141, String("TnPOP requires the MAILHOST, LOGIN, PASSWORD, and DIRECTORY "
+                              "attributes"));
+  int32_t result = 0;
+  for (int32_t i = 0; i < 4; i++) result = worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
+  int32_t label = NewLabel();
+  blocks[Block_Pop].Push(new Resolution_Info(label, CurrentLine(), FileName()));
+  result = worse(result, EmitJump(Op_pop3, Label_End, label));
+  return worse(result, EmitLabel(Label_Start, label));
+}
+
+int32_t CompilerParser::CompilePopStop() {
+  Resolution_Info* block = blocks[Block_Pop].Top();
+  if (!block) return Report(160, String("TnPOPSTOP not in TnPOP block"));
+  return EmitJump(Op_pop3_stop, Label_End, block->label);
+}
+
+int32_t CompilerParser::CompilePopDelete() {
+  if (!blocks[Block_Pop].Top()) return Report(159, String("TnPOPDELETE not in TnPOP block"));
+  return EmitOpcode(Op_pop3_delete);
+}
+
+int32_t CompilerParser::CompileSmtp() {
+  if (smtpBlock) return Report(162, String("TnSMTP blocks can not be nested"));
+  if (!Given(To) || !Given(From) || !Given(Mailhost))
+    return Report(163, String("TnSMTP tag missing FROM, TO, or MAILHOST attribute"));
+  int32_t label = NewLabel();
+  int32_t result = EmitSmtp(label);
+  smtpBlock = new Resolution_Info(label, CurrentLine(), FileName());
+  return result;
+}
+
+// The operands and the send instruction; the longer form needs 5.18, so an
+// older target decides between the forms at run time.
+int32_t CompilerParser::EmitSmtp(int32_t label) {
+  int32_t used = 0;
+  for (int32_t i = 0; i < SmtpSlots; i++)
+    if (Given(i)) used = i + 1;
+  auto push = [&](int32_t from, int32_t to) {
+    int32_t result = 0;
+    for (int32_t i = from; i < to; i++) result = worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
+    return result;
+  };
+  if (used <= Port) return worse(push(0, Port), EmitJump(Op_smtp, Label_End, label));
+  if (!Given(Port)) attributes.Slot(Port)->SetConstant(ConstantId("25", 2, Escape_Backslash), Value_String);
+  if (TargetVersion() >= 5.18) {
+    int32_t result = EmitVersion(1, 10);
+    result = worse(result, push(0, used));
+    return worse(result, EmitJumpCount(Op_smtpn, Label_End, label, used));
+  }
+  int32_t version = VariableIndex("tarnversion", 11, Scope_System);
+  int32_t result = push(0, Port);
+  result = worse(result, EmitOpcode(Op_pushs, version));
+  result = worse(result, EmitOperandText(Op_pushf, "5.18", 4, 0));
+  result = worse(result, EmitOpcode(Op_lt));
+  result = worse(result, EmitJump(Op_jmp_eq, Label_VersionTestANew, label));
+  result = worse(result, EmitJump(Op_smtp, Label_End, label));
+  result = worse(result, EmitJump(Op_jmp, Label_Start, label));
+  result = worse(result, EmitLabel(Label_VersionTestANew, label));
+  result = worse(result, push(Port, used));
+  result = worse(result, EmitJumpCount(Op_smtpn, Label_End, label, used));
+  return worse(result, EmitLabel(Label_Start, label));
+}

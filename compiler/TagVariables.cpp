@@ -1,0 +1,141 @@
+// Code of the tags that write values, assign and refer to variables, hold
+// blocks of output or of a lock, and of the compiler directive tag.
+#include "compiler/CompilerParser.h"
+#include "framework/Opcodes.h"
+
+namespace {
+
+inline int32_t worse(int32_t a, int32_t b) { return a > b ? a : b; }
+
+}  // namespace
+
+void CompilerParser::MoveValue(AttributeValue* to, AttributeValue* from) {
+  to->Empty();
+  to->line = from->line;
+  to->constant = from->constant;
+  to->code = from->code;
+  to->message.Assign(from->message);
+  to->valueKind = from->valueKind;
+  to->diagnostic = from->diagnostic;
+  to->scope = from->scope;
+  to->alias = from->alias;
+  to->text = from->text;
+  to->path = from->path;
+  from->code = nullptr;
+  from->text = nullptr;
+  from->path = nullptr;
+  from->Empty();
+}
+
+int32_t CompilerParser::EmitSlotsAnd(int32_t end, int32_t opcode) {
+  int32_t result = 0;
+  for (int32_t i = 0; i < end; i++) result = worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
+  return worse(result, EmitOpcode(opcode));
+}
+
+int32_t CompilerParser::CompileEval() {
+  if (!Given(0)) return Report(151, String("TnEVALUATE requires the EXPRESSION attribute"));
+  return EmitSlotsAnd(1, Op_out);
+}
+
+int32_t CompilerParser::CompileHide() {
+  if (!Given(0)) return Report(154, String("TnHIDE requires the FIELDS attribute"));
+  return EmitSlotsAnd(1, Op_hide);
+}
+
+int32_t CompilerParser::CompileAssign() {
+  int32_t result = 0;
+  if (!Given(0)) result = Report(187, String("TnASSIGN requires the VALUE attribute"));
+  if (!Given(1)) result = worse(result, Report(187, String("TnASSIGN requires the NAME attribute")));
+  if (result) return result;
+  return attributes.EmitAssignment(0, 1, 2, 3, nullptr, 0);
+}
+
+int32_t CompilerParser::CompileReference() {
+  CompleteFlag();
+  int32_t result = 0;
+  if (!Given(0)) result = Report(187, String("TnREFERENCE requires the VARIABLE attribute"));
+  if (!Given(1))
+    result = worse(result, Report(187, String("TnREFERENCE requires the NAME attribute")));
+  if (result) return result;
+  return attributes.EmitReference(0, 1, 2, 3, nullptr, 0);
+}
+
+// An array block keeps its own slots: the tags inside it reuse the
+// attribute list.
+int32_t CompilerParser::CompileAssignArray() {
+  // A nested start tag that was refused leaves the open block's slots alone.
+  if (!arrayFresh) return 0;
+  arrayFresh = false;
+  for (int32_t i = 0; i < 5; i++) MoveValue(arraySlots.Slot(i), attributes.Slot(i));
+  return 0;
+}
+
+int32_t CompilerParser::CompileReferenceArray() {
+  CompleteFlag();
+  int32_t result = 0;
+  if (!Given(0)) result = Report(209, String("TnREFERENCEARRAY requires the VARIABLE attribute"));
+  if (!Given(1)) result = worse(result, Report(210, String("TnREFERENCEARRAY requires the NAME attribute")));
+  CompileAssignArray();
+  return result;
+}
+
+int32_t CompilerParser::OpenArray(int32_t tag) {
+  if (arrayList)
+    return Report(120, String(tag == Tag_AssignArray ? "Nested TnASSIGNARRAY blocks are not allowed"
+                                                     : "Nested TnREFERENCEARRAY blocks are not allowed"));
+  arrayElementCount = 0;
+  arrayList = new AttributeList(this, 10, 10);
+  arrayFresh = true;
+  for (int32_t i = 0; i < 5; i++) arraySlots.Slot(i)->Empty();
+  return 0;
+}
+
+int32_t CompilerParser::CloseArray(int32_t tag) {
+  if (!arrayList)
+    return Report(119, String(tag == Tag_AssignArray
+                                  ? "Found </TnASSIGNARRAY> without matching <TnASSIGNARRAY>"
+                                  : "Found </TnREFERENCEARRAY> without matching <TnREFERENCEARRAY>"));
+  int32_t result = 0;
+  if (tag == Tag_AssignArray)
+    result = arraySlots.EmitAssignment(0, 1, 2, 3, arrayList, arrayElementCount);
+  else if (arraySlots.Given(0) && arraySlots.Given(1))
+    result = arraySlots.EmitReference(0, 1, 2, 3, arrayList, arrayElementCount);
+  delete arrayList;
+  arrayList = nullptr;
+  return result;
+}
+
+int32_t CompilerParser::CompileCapture() {
+  if (!Given(0)) return Report(193, String("TnCAPTURE requires the VARIABLE attribute"));
+  AttributeValue* target = attributes.Slot(0);
+  int32_t result = 0;
+  if (target->EmitVariable(this) && target->diagnostic) {
+    result = Report(target->diagnostic, target->message);
+    if (result) return result;
+  }
+  result = worse(result, EmitOpcode(Op_capture));
+  result = worse(result, EmitVersion(1, 6));
+  blocks[Block_Capture].Push(new Resolution_Info(state->nextLabel, CurrentLine(), FileName()));
+  return result;
+}
+
+int32_t CompilerParser::CompileLockFile() {
+  if (!Given(0)) return Report(156, String("TnLOCKFILE requires the FILE attribute"));
+  int32_t result = attributes.Slot(0)->Emit(this, 0, 0, 0);
+  blocks[Block_LockFile].Push(new Resolution_Info(state->nextLabel, CurrentLine(), FileName()));
+  return worse(result, EmitOpcode(Op_lockfile));
+}
+
+// The directive attributes acted while they were read; what is left is the
+// error message and logging.
+int32_t CompilerParser::CompileTarn() {
+  CompleteFlag();
+  int32_t result = 0;
+  if (Given(3)) {
+    result = attributes.Slot(3)->Emit(this, 0, 0, 0);
+    result = worse(result, EmitOpcode(Op_errmsg));
+  }
+  if (Given(5)) result = worse(result, EmitDisableLogging());
+  return result;
+}
