@@ -118,14 +118,13 @@ protected:
       return hit ? int32_t(static_cast<const char*>(hit) - content) : -1;
     }
     if (length <= 3) return Walk(pairs, pair_at(text), 0, content, used, text, length);
-    // The rarest of up to 16 runs spread over the text.
+    // A run missing from the text's bytes proves it absent; otherwise the
+    // rarest run gives the fewest candidates.
     int size = length >= 8 ? 8 : 4;
     Chains& chains = size == 8 ? eights : fours;
-    int32_t last = length - size, samples = std::min(last + 1, 16);
     int32_t best = 0, fewest = INT32_MAX;
     uint32_t bestBucket = 0;
-    for (int32_t k = 0; k < samples; ++k) {
-      int32_t i = samples == 1 ? 0 : int32_t(int64_t(k) * last / (samples - 1));
+    for (int32_t i = 0; i + size <= length; ++i) {
       uint32_t bucket = chains.Bucket(Run(text + i, size));
       int32_t count = chains.chains[bucket].count;
       if (!count) return -1;
