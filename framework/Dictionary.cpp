@@ -89,12 +89,12 @@ private:
 };
 
 // Chains of positions in ascending order: exact for byte pairs, by hashed
-// bucket for runs of 4 and of 8 bytes (a shared bucket only adds candidates;
-// each is compared in full).
+// bucket for 4-byte runs (a shared bucket only adds candidates; each is
+// compared in full).
 class PackingIndex : public SubstringIndex {
 public:
   // Pairs are their own bucket: 16 bits.
-  PackingIndex() : pairs(16), fours(min_bits), eights(min_bits) {}
+  PackingIndex() : pairs(16), fours(min_bits) {}
 
   void Update(const char* content, int32_t used) override {
     // About one bucket per two positions: rebuild larger as the text grows.
@@ -102,12 +102,11 @@ public:
     while (bits < max_bits && (int64_t(1) << (bits + 1)) < used) ++bits;
     if (bits > 64 - fours.shift) {
       fours = Chains(bits);
-      eights = Chains(bits);
-      for (int32_t at = 0; at < indexed; ++at) LinkRuns(content, at);
+      for (int32_t at = 3; at < indexed; ++at) fours.Link(fours.Bucket(quad_at(content + at - 3)), at - 3);
     }
     for (; indexed < used; ++indexed) {
       if (indexed >= 1) pairs.Link(pair_at(content + indexed - 1), indexed - 1);
-      LinkRuns(content, indexed);
+      if (indexed >= 3) fours.Link(fours.Bucket(quad_at(content + indexed - 3)), indexed - 3);
     }
   }
 
@@ -120,17 +119,15 @@ protected:
     if (length <= 3) return Walk(pairs, pair_at(text), 0, content, used, text, length);
     // A run missing from the text's bytes proves it absent; otherwise the
     // rarest run gives the fewest candidates.
-    int size = length >= 8 ? 8 : 4;
-    Chains& chains = size == 8 ? eights : fours;
     int32_t best = 0, fewest = INT32_MAX;
     uint32_t bestBucket = 0;
-    for (int32_t i = 0; i + size <= length; ++i) {
-      uint32_t bucket = chains.Bucket(Run(text + i, size));
-      int32_t count = chains.chains[bucket].count;
+    for (int32_t i = 0; i + 4 <= length; ++i) {
+      uint32_t bucket = fours.Bucket(quad_at(text + i));
+      int32_t count = fours.chains[bucket].count;
       if (!count) return -1;
       if (count < fewest) fewest = count, best = i, bestBucket = bucket;
     }
-    return Walk(chains, bestBucket, best, content, used, text, length);
+    return Walk(fours, bestBucket, best, content, used, text, length);
   }
 
 private:
@@ -156,16 +153,6 @@ private:
 
   static constexpr int min_bits = 10, max_bits = 22;
 
-  // The runs that end at position at.
-  void LinkRuns(const char* content, int32_t at) {
-    if (at >= 3) fours.Link(fours.Bucket(Run(content + at - 3, 4)), at - 3);
-    if (at >= 7) eights.Link(eights.Bucket(Run(content + at - 7, 8)), at - 7);
-  }
-  static uint64_t Run(const char* p, int size) {
-    uint64_t run = 0;
-    std::memcpy(&run, p, size_t(size));
-    return run;
-  }
   // First candidate of the chain whose text matches; offset is the run's place in the text.
   static int32_t Walk(const Chains& chains, uint32_t bucket, int32_t offset, const char* content, int32_t used,
                       const char* text, int32_t length) {
@@ -177,7 +164,7 @@ private:
     return -1;
   }
 
-  Chains pairs, fours, eights;
+  Chains pairs, fours;
   int32_t indexed = 0;
 };
 

@@ -23,8 +23,7 @@ public:
   // For a block of ordinary size: filters of the byte runs it holds reject
   // most absent texts at once, a scan confirms the rest.
   static std::unique_ptr<SubstringIndex> ForBlock();
-  // For one large block: the positions of every byte pair and of every
-  // 4- and 8-byte run.
+  // For one large block: the positions of every byte pair and 4-byte run.
   static std::unique_ptr<SubstringIndex> ForPacking();
 
   // Takes in the bytes appended since the last call.
