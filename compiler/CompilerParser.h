@@ -222,6 +222,8 @@ protected:
   int32_t EndLocalized();
   int32_t StartLocalizedText();
   int32_t EndLocalizedText();
+  // The more serious of two step results.
+  static int32_t Worse(int32_t a, int32_t b) { return a > b ? a : b; }
   // Start and end actions of the block tags above.
   int32_t HandleBlockTag(int32_t id, int32_t end);
   // The condition in a slot, compared with zero unless it is a truth value.

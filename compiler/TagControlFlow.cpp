@@ -6,8 +6,6 @@
 
 namespace {
 
-inline int32_t worse(int32_t a, int32_t b) { return a > b ? a : b; }
-
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
@@ -18,8 +16,8 @@ int32_t CompilerParser::EmitTruthTest(int32_t slot) {
   // A literal condition has no operator at all; an expression that already
   // yields a truth value needs no comparison.
   if (value->code && truthOperators > 0) return result;
-  result = worse(result, EmitOpcode(Op_pushi, 0));
-  return worse(result, EmitOpcode(Op_ne));
+  result = Worse(result, EmitOpcode(Op_pushi, 0));
+  return Worse(result, EmitOpcode(Op_ne));
 }
 
 int32_t CompilerParser::CompileIf() {
@@ -27,14 +25,14 @@ int32_t CompilerParser::CompileIf() {
   int32_t result = EmitTruthTest(0);
   int32_t label = NewLabel();
   blocks[Block_If].Push(new If_Resolution_Info(label, -1, CurrentLine(), FileName()));
-  return worse(result, EmitJump(Op_jmp_eq, Label_Start, label));
+  return Worse(result, EmitJump(Op_jmp_eq, Label_Start, label));
 }
 
 int32_t CompilerParser::CompileElse() {
   auto* block = static_cast<If_Resolution_Info*>(blocks[Block_If].Top());
   if (!block) return Report(122, String("TnELSE without TnIF"));
   int32_t result = EmitJump(Op_jmp, Label_End, block->label);
-  result = worse(result, EmitLabel(Label_Start, block->label));
+  result = Worse(result, EmitLabel(Label_Start, block->label));
   if (block->MarkElse()) return Report(123, String("Too many TnELSE clauses"));
   return result;
 }
@@ -48,7 +46,7 @@ int32_t CompilerParser::CompileElseIf() {
   int32_t chain = block->chain == -1 ? block->label : block->chain;
   int32_t label = NewLabel();
   blocks[Block_If].Push(new If_Resolution_Info(label, chain, CurrentLine(), FileName()));
-  return worse(result, EmitJump(Op_jmp_eq, Label_Start, label));
+  return Worse(result, EmitJump(Op_jmp_eq, Label_Start, label));
 }
 
 int32_t CompilerParser::CloseIf() {
@@ -57,8 +55,8 @@ int32_t CompilerParser::CloseIf() {
   int32_t chain;
   do {
     auto* block = static_cast<If_Resolution_Info*>(blocks[Block_If].Pop());
-    if (!block->elseSeen) result = worse(result, EmitLabel(Label_Start, block->label));
-    result = worse(result, EmitLabel(Label_End, block->label));
+    if (!block->elseSeen) result = Worse(result, EmitLabel(Label_Start, block->label));
+    result = Worse(result, EmitLabel(Label_End, block->label));
     chain = block->chain;
     delete block;
   } while (chain != -1 && blocks[Block_If].Top());
@@ -69,7 +67,7 @@ int32_t CompilerParser::CompileWhile() {
   Resolution_Info* block = blocks[Block_While].Top();
   if (!block || !Given(0)) return 0;
   int32_t result = EmitTruthTest(0);
-  return worse(result, EmitJump(Op_jmp_eq, Label_End, block->label));
+  return Worse(result, EmitJump(Op_jmp_eq, Label_End, block->label));
 }
 
 int32_t CompilerParser::CompileFor() {
@@ -123,9 +121,9 @@ int32_t CompilerParser::CheckFunctionReturn() {
   for (const Check& check : checks) {
     if (!blocks[check.block].Count()) continue;
     if (application->PedanticWarnings() & check.bit)
-      result = worse(result, Report(check.warning, String(check.text)));
+      result = Worse(result, Report(check.warning, String(check.text)));
     if (application->PedanticErrors() & check.bit)
-      result = worse(result, Report(check.error, String(check.text)));
+      result = Worse(result, Report(check.error, String(check.text)));
   }
   return result;
 }
@@ -135,7 +133,7 @@ int32_t CompilerParser::CompileFunctionReturn() {
     return Report(153, String("TnFUNCTIONRETURN outside of a TnFUNCTION block"));
   if (!Given(0)) return EmitOpcode(Op_retn);
   int32_t result = attributes.Slot(0)->Emit(this, 0, 0, 0);
-  return worse(result, EmitOpcode(Op_ret));
+  return Worse(result, EmitOpcode(Op_ret));
 }
 
 int32_t CompilerParser::CompileDo() {
@@ -147,7 +145,7 @@ int32_t CompilerParser::CompileDo() {
       return result;
   }
   int32_t result = attributes.Slot(File)->Emit(this, 0, 0, 0);
-  if (!Given(Value)) return worse(result, EmitOpcode(Op_do_file));
+  if (!Given(Value)) return Worse(result, EmitOpcode(Op_do_file));
   AttributeValue* value = attributes.Slot(Value);
   const String* text = value->text;
   if (!text) return Report(145, String("Non-variable filter statements require \"{}\""));
@@ -163,10 +161,10 @@ int32_t CompilerParser::CompileDo() {
   int32_t id = ConstantId(start, int32_t(end - start), Escape_Raw);
   value->Empty();
   value->SetConstant(id, Value_String);
-  result = worse(result, value->Emit(this, 0, 0, 0));
-  result = worse(result, EmitOpcode(Op_do_function));
-  if (!Given(Name)) return worse(result, EmitOpcode(Op_pop));
-  return worse(result, attributes.EmitAssignment(-1, Name, -1, -1, nullptr, 0));
+  result = Worse(result, value->Emit(this, 0, 0, 0));
+  result = Worse(result, EmitOpcode(Op_do_function));
+  if (!Given(Name)) return Worse(result, EmitOpcode(Op_pop));
+  return Worse(result, attributes.EmitAssignment(-1, Name, -1, -1, nullptr, 0));
 }
 
 // Start and end actions of the blocks whose code lives with their tags.

@@ -7,8 +7,6 @@
 
 namespace {
 
-inline int32_t worse(int32_t a, int32_t b) { return a > b ? a : b; }
-
 String unknown_type(const AttributeValue* type) {
   String message("Unknown filter type \"");
   if (type->text) message += *type->text;
@@ -91,7 +89,7 @@ int32_t CompilerParser::CompileDatabase() {
   if (currentTag == Tag_Open) {
     if (!Given(6)) return EmitSlotsAnd(6, Op_dbopen);
     int32_t result = EmitSlotsAnd(7, Op_dbopenf);
-    return worse(result, EmitVersion(1, 2));
+    return Worse(result, EmitVersion(1, 2));
   }
   if (currentTag == Tag_RevealStructure) {
     int32_t result = 0;
@@ -100,8 +98,8 @@ int32_t CompilerParser::CompileDatabase() {
     for (const int32_t* form : forms) {
       if (!Given(form[0])) continue;
       for (int32_t slot : {0, 2, form[1]})
-        result = worse(result, attributes.Slot(slot)->Emit(this, 0, 0, 0));
-      result = worse(result, EmitOpcode(form[2]));
+        result = Worse(result, attributes.Slot(slot)->Emit(this, 0, 0, 0));
+      result = Worse(result, EmitOpcode(form[2]));
     }
     return result;
   }
@@ -113,7 +111,7 @@ int32_t CompilerParser::CompileDatabase() {
                                    Escape_Backslash),
                         Value_String);
     int32_t result = EmitSlotsAnd(row.pushed, row.opcode);
-    if (row.minor) result = worse(result, EmitVersion(1, row.minor));
+    if (row.minor) result = Worse(result, EmitVersion(1, row.minor));
     return result;
   }
   return Unimplemented(currentTag);
@@ -127,7 +125,7 @@ int32_t CompilerParser::CompileFilterSlot(int32_t filter, int32_t type) {
   int32_t length, braced;
   if (!value->FilterText(&text, &length, &braced)) return value->ReportKept(this);
   int32_t result = value->CompileFilterValue(this, kind, braced);
-  if (value->diagnostic) result = worse(result, value->ReportKept(this));
+  if (value->diagnostic) result = Worse(result, value->ReportKept(this));
   // A braced variable filter computes the name of the variable to read.
   if (kind == 0 && braced) value->valueKind = Value_ResolvedVariable;
   return result;
@@ -152,9 +150,9 @@ int32_t CompilerParser::CompileMakeIndex() {
   int32_t result = 0;
   if (!Given(IndexFile)) result = Report(138, String("TnMAKEINDEX requires the INDEXFILE attribute"));
   if (!Given(Expression))
-    result = worse(result, Report(139, String("TnMAKEINDEX requires the EXPRESSION attribute")));
+    result = Worse(result, Report(139, String("TnMAKEINDEX requires the EXPRESSION attribute")));
   if (attributes.Slot(Type)->FilterType() == 2)
-    result = worse(result, Report(134, unknown_type(attributes.Slot(Type))));
+    result = Worse(result, Report(134, unknown_type(attributes.Slot(Type))));
   if (result) return result;
   AttributeValue* value = attributes.Slot(Expression);
   const char* text;

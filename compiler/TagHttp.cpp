@@ -5,8 +5,6 @@
 
 namespace {
 
-inline int32_t worse(int32_t a, int32_t b) { return a > b ? a : b; }
-
 enum { CallSlots = 10 };
 
 }  // namespace
@@ -39,10 +37,10 @@ int32_t CompilerParser::CompileCall() {
   if (minor) {
     if (int32_t failed = EmitVersion(1, minor)) return failed;
   }
-  for (int32_t i = 0; i < pushed; i++) result = worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
-  result = worse(result, opcode == Op_httpn ? EmitJumpCount(opcode, Label_End, label, pushed)
+  for (int32_t i = 0; i < pushed; i++) result = Worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
+  result = Worse(result, opcode == Op_httpn ? EmitJumpCount(opcode, Label_End, label, pushed)
                                             : EmitJump(opcode, Label_End, label));
-  return worse(result, EmitLabel(Label_Start, label));
+  return Worse(result, EmitLabel(Label_Start, label));
 }
 
 int32_t CompilerParser::CompileCallStop() {
@@ -54,12 +52,12 @@ int32_t CompilerParser::CompileCallStop() {
 int32_t CompilerParser::CompileCommerce() {
   if (!Given(0)) return Report(132, String("TnCOMMERCE tag requires METHOD attribute"));
   int32_t result = 0;
-  for (int32_t i = 0; i < 3; i++) result = worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
+  for (int32_t i = 0; i < 3; i++) result = Worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
   int32_t label = NewLabel();
   blocks[Block_Commerce].Push(new Resolution_Info(label, CurrentLine(), FileName()));
-  result = worse(result, EmitOpcode(Op_spush));
-  result = worse(result, EmitJump(Op_commerce, Label_End, label));
-  return worse(result, EmitLabel(Label_Start, label));
+  result = Worse(result, EmitOpcode(Op_spush));
+  result = Worse(result, EmitJump(Op_commerce, Label_End, label));
+  return Worse(result, EmitLabel(Label_Start, label));
 }
 
 int32_t CompilerParser::CompileCommerceStop() {

@@ -3,12 +3,6 @@
 #include "compiler/CompilerParser.h"
 #include "framework/Opcodes.h"
 
-namespace {
-
-inline int32_t worse(int32_t a, int32_t b) { return a > b ? a : b; }
-
-}  // namespace
-
 int32_t CompilerParser::CompileImport() {
   enum { File, Delimiter, Fields, Filter, Type };
   if (!Given(File) || !Given(Fields) || !Given(Delimiter))
@@ -22,11 +16,11 @@ int32_t CompilerParser::CompileImport() {
   }
   int32_t result = 0;
   for (int32_t i = 0; i < (filtered ? 4 : 3); i++)
-    result = worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
+    result = Worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
   int32_t label = NewLabel();
   blocks[Block_Import].Push(new Resolution_Info(label, CurrentLine(), FileName()));
-  result = worse(result, EmitJump(filtered ? Op_importf : Op_import, Label_End, label));
-  return worse(result, EmitLabel(Label_Start, label));
+  result = Worse(result, EmitJump(filtered ? Op_importf : Op_import, Label_End, label));
+  return Worse(result, EmitLabel(Label_Start, label));
 }
 
 int32_t CompilerParser::CompileImportStop() {

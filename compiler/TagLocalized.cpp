@@ -6,8 +6,6 @@
 
 namespace {
 
-inline int32_t worse(int32_t a, int32_t b) { return a > b ? a : b; }
-
 // Slots of the localized tags; the block keeps its ID, NAME and the current
 // LANGUAGE apart from the attribute list, which the tags inside reuse.
 enum LocalizedSlot { Language = 2, Id = 3, Name = 5 };
@@ -90,7 +88,7 @@ int32_t CompilerParser::EndLocalized() {
     int32_t constant = ConstantId(id->data, id->length, Escape_Backslash);
     if (localizedSlots.Given(Name)) {
       result = EmitOpcode(Op_localizev, constant);
-      result = worse(result, localizedSlots.EmitAssignment(-1, Name, -1, -1, nullptr, 0));
+      result = Worse(result, localizedSlots.EmitAssignment(-1, Name, -1, -1, nullptr, 0));
     } else {
       result = EmitOpcode(Op_localize, constant);
     }

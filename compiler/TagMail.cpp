@@ -7,8 +7,6 @@
 
 namespace {
 
-inline int32_t worse(int32_t a, int32_t b) { return a > b ? a : b; }
-
 enum SmtpSlot { To, From, Mailhost, Cc, Subject, Port, Flags, User, Password, SmtpSlots };
 
 }  // namespace
@@ -18,11 +16,11 @@ int32_t CompilerParser::CompilePop() {
     return Report(141, String("TnPOP requires the MAILHOST, LOGIN, PASSWORD, and DIRECTORY "
                               "attributes"));
   int32_t result = 0;
-  for (int32_t i = 0; i < 4; i++) result = worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
+  for (int32_t i = 0; i < 4; i++) result = Worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
   int32_t label = NewLabel();
   blocks[Block_Pop].Push(new Resolution_Info(label, CurrentLine(), FileName()));
-  result = worse(result, EmitJump(Op_pop3, Label_End, label));
-  return worse(result, EmitLabel(Label_Start, label));
+  result = Worse(result, EmitJump(Op_pop3, Label_End, label));
+  return Worse(result, EmitLabel(Label_Start, label));
 }
 
 int32_t CompilerParser::CompilePopStop() {
@@ -54,26 +52,29 @@ int32_t CompilerParser::EmitSmtp(int32_t label) {
     if (Given(i)) used = i + 1;
   auto push = [&](int32_t from, int32_t to) {
     int32_t result = 0;
-    for (int32_t i = from; i < to; i++) result = worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
+    for (int32_t i = from; i < to; i++) result = Worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
     return result;
   };
-  if (used <= Port) return worse(push(0, Port), EmitJump(Op_smtp, Label_End, label));
+  if (used <= Port) {
+    int32_t result = push(0, Port);
+    return Worse(result, EmitJump(Op_smtp, Label_End, label));
+  }
   if (!Given(Port)) attributes.Slot(Port)->SetConstant(ConstantId("25", 2, Escape_Backslash), Value_String);
   if (TargetVersion() >= 5.18) {
     int32_t result = EmitVersion(1, 10);
-    result = worse(result, push(0, used));
-    return worse(result, EmitJumpCount(Op_smtpn, Label_End, label, used));
+    result = Worse(result, push(0, used));
+    return Worse(result, EmitJumpCount(Op_smtpn, Label_End, label, used));
   }
   int32_t version = VariableIndex("tarnversion", 11, Scope_System);
   int32_t result = push(0, Port);
-  result = worse(result, EmitOpcode(Op_pushs, version));
-  result = worse(result, EmitOperandText(Op_pushf, "5.18", 4, 0));
-  result = worse(result, EmitOpcode(Op_lt));
-  result = worse(result, EmitJump(Op_jmp_eq, Label_VersionTestANew, label));
-  result = worse(result, EmitJump(Op_smtp, Label_End, label));
-  result = worse(result, EmitJump(Op_jmp, Label_Start, label));
-  result = worse(result, EmitLabel(Label_VersionTestANew, label));
-  result = worse(result, push(Port, used));
-  result = worse(result, EmitJumpCount(Op_smtpn, Label_End, label, used));
-  return worse(result, EmitLabel(Label_Start, label));
+  result = Worse(result, EmitOpcode(Op_pushs, version));
+  result = Worse(result, EmitOperandText(Op_pushf, "5.18", 4, 0));
+  result = Worse(result, EmitOpcode(Op_lt));
+  result = Worse(result, EmitJump(Op_jmp_eq, Label_VersionTestANew, label));
+  result = Worse(result, EmitJump(Op_smtp, Label_End, label));
+  result = Worse(result, EmitJump(Op_jmp, Label_Start, label));
+  result = Worse(result, EmitLabel(Label_VersionTestANew, label));
+  result = Worse(result, push(Port, used));
+  result = Worse(result, EmitJumpCount(Op_smtpn, Label_End, label, used));
+  return Worse(result, EmitLabel(Label_Start, label));
 }

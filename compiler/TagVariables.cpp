@@ -3,12 +3,6 @@
 #include "compiler/CompilerParser.h"
 #include "framework/Opcodes.h"
 
-namespace {
-
-inline int32_t worse(int32_t a, int32_t b) { return a > b ? a : b; }
-
-}  // namespace
-
 void CompilerParser::MoveValue(AttributeValue* to, AttributeValue* from) {
   to->Empty();
   to->line = from->line;
@@ -29,8 +23,8 @@ void CompilerParser::MoveValue(AttributeValue* to, AttributeValue* from) {
 
 int32_t CompilerParser::EmitSlotsAnd(int32_t end, int32_t opcode) {
   int32_t result = 0;
-  for (int32_t i = 0; i < end; i++) result = worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
-  return worse(result, EmitOpcode(opcode));
+  for (int32_t i = 0; i < end; i++) result = Worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
+  return Worse(result, EmitOpcode(opcode));
 }
 
 int32_t CompilerParser::CompileEval() {
@@ -46,7 +40,7 @@ int32_t CompilerParser::CompileHide() {
 int32_t CompilerParser::CompileAssign() {
   int32_t result = 0;
   if (!Given(0)) result = Report(187, String("TnASSIGN requires the VALUE attribute"));
-  if (!Given(1)) result = worse(result, Report(187, String("TnASSIGN requires the NAME attribute")));
+  if (!Given(1)) result = Worse(result, Report(187, String("TnASSIGN requires the NAME attribute")));
   if (result) return result;
   return attributes.EmitAssignment(0, 1, 2, 3, nullptr, 0);
 }
@@ -56,7 +50,7 @@ int32_t CompilerParser::CompileReference() {
   int32_t result = 0;
   if (!Given(0)) result = Report(187, String("TnREFERENCE requires the VARIABLE attribute"));
   if (!Given(1))
-    result = worse(result, Report(187, String("TnREFERENCE requires the NAME attribute")));
+    result = Worse(result, Report(187, String("TnREFERENCE requires the NAME attribute")));
   if (result) return result;
   return attributes.EmitReference(0, 1, 2, 3, nullptr, 0);
 }
@@ -75,7 +69,7 @@ int32_t CompilerParser::CompileReferenceArray() {
   CompleteFlag();
   int32_t result = 0;
   if (!Given(0)) result = Report(209, String("TnREFERENCEARRAY requires the VARIABLE attribute"));
-  if (!Given(1)) result = worse(result, Report(210, String("TnREFERENCEARRAY requires the NAME attribute")));
+  if (!Given(1)) result = Worse(result, Report(210, String("TnREFERENCEARRAY requires the NAME attribute")));
   CompileAssignArray();
   return result;
 }
@@ -114,8 +108,8 @@ int32_t CompilerParser::CompileCapture() {
     result = Report(target->diagnostic, target->message);
     if (result) return result;
   }
-  result = worse(result, EmitOpcode(Op_capture));
-  result = worse(result, EmitVersion(1, 6));
+  result = Worse(result, EmitOpcode(Op_capture));
+  result = Worse(result, EmitVersion(1, 6));
   blocks[Block_Capture].Push(new Resolution_Info(state->nextLabel, CurrentLine(), FileName()));
   return result;
 }
@@ -124,7 +118,7 @@ int32_t CompilerParser::CompileLockFile() {
   if (!Given(0)) return Report(156, String("TnLOCKFILE requires the FILE attribute"));
   int32_t result = attributes.Slot(0)->Emit(this, 0, 0, 0);
   blocks[Block_LockFile].Push(new Resolution_Info(state->nextLabel, CurrentLine(), FileName()));
-  return worse(result, EmitOpcode(Op_lockfile));
+  return Worse(result, EmitOpcode(Op_lockfile));
 }
 
 // The directive attributes acted while they were read; what is left is the
@@ -134,8 +128,8 @@ int32_t CompilerParser::CompileTarn() {
   int32_t result = 0;
   if (Given(3)) {
     result = attributes.Slot(3)->Emit(this, 0, 0, 0);
-    result = worse(result, EmitOpcode(Op_errmsg));
+    result = Worse(result, EmitOpcode(Op_errmsg));
   }
-  if (Given(5)) result = worse(result, EmitDisableLogging());
+  if (Given(5)) result = Worse(result, EmitDisableLogging());
   return result;
 }

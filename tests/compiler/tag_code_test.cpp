@@ -233,4 +233,266 @@ TEST(TagCode, Directives) {
   EXPECT_EQ(unknown.printed, ":1: CW_1: Unknown attribute name NOTATAG_ERROR\n");
 }
 
+TEST(TagCode, Database) {
+  expect_cases({
+    {R"(<TnOPEN NAME="d" DATABASE="db">)",
+     R"(pushc "d"; pushc "db"; pushc ""; pushc ""; pushc ""; pushc ""; dbopen)"},
+    {R"(<TnOPEN NAME="d" DATABASE="db" INDEXES="i" TYPE="t" USER="u" PASSWORD="p" FLAGS="f">)",
+     R"(pushc "d"; pushc "db"; pushc "i"; pushc "t"; pushc "u"; pushc "p"; pushc "f"; dbopenf; )"
+     R"(.version 1.2)"},
+    {R"(<TnCLOSE NAME="d">)", R"(pushc "d"; dbclose)"},
+    {R"(<TnSKIP NAME="d">)", R"(pushc "d"; pushc ""; pushc "1"; dbskip)"},
+    {R"(<TnSKIP NAME="d" VIEW="v" ROWS="{l.n}">)", R"(pushc "d"; pushc "v"; pushl n; dbskip)"},
+    {R"(<TnGO NAME="d" ROW="bottom">)", R"(pushc "d"; pushc ""; pushc "-2"; dbgo)"},
+    {R"(<TnGO NAME="d" ROW="Top">)", R"(pushc "d"; pushc ""; pushc "-1"; dbgo)"},
+    {R"(<TnGO NAME="d">)", R"(pushc "d"; pushc ""; pushc "1"; dbgo)"},
+    {R"(<TnPRIMARY INDEX="i">)", R"(pushc ""; pushc ""; pushc "i"; dbprimary)"},
+    {R"(<TnFIND NAME="d" VALUE="x" EXACT>)", R"(pushc "d"; pushc ""; pushc "x"; pushc "1"; dbfind)"},
+    {R"(<TnFIND NAME="d" EXACT VALUE="x">)", R"(pushc "d"; pushc ""; pushc "x"; pushc "1"; dbfind)"},
+    {R"(<TnFIND NAME="d" VALUE="x">)", R"(pushc "d"; pushc ""; pushc "x"; pushc ""; dbfind)"},
+    {R"(<TnSETINDEX NAME="d" INDEXES="a">)", R"(pushc "d"; pushc ""; pushc "a"; dbsetindex)"},
+    {R"(<TnUPDATE NAME="d" VIEW="v">)", R"(pushc "d"; pushc "v"; dbupdate)"},
+    {R"(<TnDELETE NAME="d">)", R"(pushc "d"; pushc ""; dbdelete)"},
+    {R"(<TnUNDELETE NAME="d">)", R"(pushc "d"; pushc ""; dbundelete)"},
+    {R"(<TnADD NAME="d">)", R"(pushc "d"; pushc ""; dbadd)"},
+    {R"(<TnMAKEINDEX NAME="d" INDEXFILE="i" EXPRESSION="{upper(name)}" FLAGS="u">)",
+     R"~(pushc "d"; pushc "i"; pushc "upper(name)"; pushc "u"; dbmakeindex)~"},
+    {R"(<TnPACK NAME="d">)", R"(pushc "d"; dbpack)"},
+    {R"(<TnREINDEX NAME="d">)", R"(pushc "d"; dbreindex)"},
+    {R"(<TnCREATE NAME="d" DATABASE="db" FIELDS="a,b">)",
+     R"(pushc "d"; pushc "db"; pushc ""; pushc "a,b"; dbcreate)"},
+    {R"(<TnREVEALSTRUCTURE NAME="d" VARIABLE="l.s" DATABASE="db">)",
+     R"(pushc "d"; pushc ""; pushc "db"; dbrevealdb; pushc "d"; pushc ""; pushl s; dbrevealagg)"},
+    {R"(<TnREVEALSTRUCTURE VARIABLE="l.s">)", R"(pushc ""; pushc ""; pushl s; dbrevealagg)"},
+    {R"(<TnOPENVIEW NAME="d" VIEW="v" QUERY="q">)", R"(pushc "d"; pushc "v"; pushc "q"; pushc ""; dbopenview)"},
+    {R"(<TnCLOSEVIEW VIEW="v">)", R"(pushc ""; pushc "v"; dbcloseview)"},
+    {R"(<TnQUERY NAME="d" QUERY="q">)", R"(pushc "d"; pushc "q"; pushc ""; dbquery)"},
+    {R"(<TnCOMMIT NAME="d">)", R"(pushc "d"; dbcommit; .version 1.2)"},
+    {R"(<TnROLLBACK NAME="d">)", R"(pushc "d"; dbrollback; .version 1.2)"},
+    {R"(<TnTRANSACT NAME="d">)", R"(pushc "d"; dbtransact; .version 1.5)"},
+    {R"(<TnDBCOMMAND NAME="d" COMMAND="c" PARAMETER="p">)",
+     R"(pushc "d"; pushc "c"; pushc "p"; dbcommand; .version 1.5)"},
+  });
+  expect_failures({
+    {R"(<TnOPEN NAME="d">)", ":1: CE_157: TnOPEN requires NAME and DATABASE attributes\n"},
+    {R"(<TnPRIMARY>)", ":1: CE_169: TnPRIMARY needs the NAME, VIEW, or INDEX attribute\n"},
+    {R"(<TnCREATE NAME="d">)", ":1: CE_149: TnCREATE requires the NAME and DATABASE attributes\n"},
+    {R"(<TnCREATE NAME="d" DATABASE="db">)", ":1: CE_148: TnCREATE requires the FIELDS attribute\n"},
+    {R"(<TnREVEALSTRUCTURE NAME="d">)",
+     ":1: CE_142: TnREVEALSTRUCTURE requires the DATABASE or the VARIABLE attribute\n"},
+    {R"(<TnOPENVIEW NAME="d">)", ":1: CE_158: TnOPENVIEW requires the VIEW attribute\n"},
+    {R"(<TnQUERY NAME="d">)", ":1: CE_161: TnQUERY requires the QUERY attribute\n"},
+    {R"(<TnMAKEINDEX NAME="d">)", ":1: CE_138: TnMAKEINDEX requires the INDEXFILE attribute\n"
+                                  ":1: CE_139: TnMAKEINDEX requires the EXPRESSION attribute\n"},
+    // An empty filter already fails its check when it is read.
+    {R"(<TnMAKEINDEX NAME="d" INDEXFILE="i" EXPRESSION="{ }">)",
+     ":1: CE_145: Error in filter expression: Expression has too many operators\n"
+     ":1: CE_139: TnMAKEINDEX requires the EXPRESSION attribute\n"},
+    {R"(<TnMAKEINDEX NAME="d" INDEXFILE="i" EXPRESSION="{a}" EXPRESSION_TYPE="other">)",
+     ":1: CE_134: Unknown filter type \"other\"\n"},
+  });
+  // An older engine target is warned about, and the directive is still written.
+  test::Compiled old = test::compile(R"(<TnOPEN NAME="d" DATABASE="db" FLAGS="f">)", {"-C", "4.00"});
+  EXPECT_EQ(old.failed, 0);
+  EXPECT_EQ(old.printed, ":1: CW_13: Tag implements features that are not supported by Tarn Harbor "
+                         "version v4.00\n");
+  EXPECT_NE(old.text.find("\n.version\t1.2"), std::string::npos);
+}
+
+// Filters reach the engine as their source text (type expression) or as
+// code that yields the value (type variable).
+TEST(TagCode, Filters) {
+  expect_cases({
+    {R"(<TnFILTER NAME="d" FILTER="{ a eq 'x' }">)", R"~(pushc "d"; pushc ""; pushc "a eq 'x'"; dbfilter)~"},
+    {R"(<TnFILTER NAME="d" FILTER="{a eq 1}" FILTER_TYPE="Expression">)",
+     R"(pushc "d"; pushc ""; pushc "a eq 1"; dbfilter)"},
+    {R"(<TnFILTER NAME="d" FILTER="{l.name}" FILTER_TYPE="variable">)",
+     R"(pushc "d"; pushc ""; pushl name; pushn; dbfilter)"},
+    {R"(<TnFILTER NAME="d" FILTER="l.f $ 'x'" FILTER_TYPE="variable">)",
+     R"~(pushc "d"; pushc ""; pushl f; pushc "x"; cat; dbfilter)~"},
+    {R"(<TnFILTER NAME="d">)", R"(pushc "d"; pushc ""; pushc ""; dbfilter)"},
+    {R"(<TnIMPORT FILE="f" DELIMITER="," FIELDS="a,b" FILTER="{a gt 1}">x</TnIMPORT>)",
+     R"(pushc "f"; pushc ","; pushc "a,b"; pushc "a gt 1"; importf L_end_1; L_start_1:; )"
+     R"(pushc "x"; out_comp; import_loop L_start_1; L_end_1:)"},
+    {R"(<TnIMPORT FILE="f" DELIMITER="," FIELDS="a" FILTER="{l.v}" FILTER_TYPE="variable"></TnIMPORT>)",
+     R"(pushc "f"; pushc ","; pushc "a"; pushl v; pushn; importf L_end_1; L_start_1:; )"
+     R"(import_loop L_start_1; L_end_1:)"},
+  });
+  expect_failures({
+    {R"(<TnFILTER NAME="d" FILTER="  ">)",
+     ":1: CE_145: Error in filter expression: Expression has too many operators\n"},
+    {R"(<TnFILTER NAME="d" FILTER="a eq 1">)",
+     ":1: CE_145: Non-variable filter statements require \"{}\"\n"},
+    {R"(<TnFILTER NAME="d" FILTER="{a eq}">)",
+     ":1: CE_145: Error in filter expression: Expression has too many operators\n"},
+    {"<TnIMPORT FILE=\"f\" DELIMITER=\",\" FIELDS=\"a\" FILTER=\"{a eq 1 \n and (b}\"></TnIMPORT>",
+     ":2: CE_145: Error in TnIMPORT filter expression at line 2: Too many open parentheses\n"},
+    {R"(<TnFILTER NAME="d" FILTER="{a}" FILTER_TYPE="word">)", ":1: CE_134: Unknown filter type \"word\"\n"},
+    {R"(<TnFILTER NAME="d" FILTER="{a}" FILTER_TYPE="{l.t}">)",
+     ":1: CE_115: FILTER_TYPE and EXPRESSION_TYPE are compiler directives, and cannot be expressions\n"},
+  });
+}
+
+TEST(TagCode, Services) {
+  expect_cases({
+    {R"(<TnIMPORT FILE="f" DELIMITER="," FIELDS="a,b">x<TnIMPORTSTOP><TnIMPORTCONTINUE></TnIMPORT>)",
+     R"(pushc "f"; pushc ","; pushc "a,b"; import L_end_1; L_start_1:; pushc "x"; out_comp; )"
+     R"(import_stop L_end_1; import_loop L_start_1; jmp L_end_1; import_loop L_start_1; L_end_1:)"},
+    {R"(<TnEXPORT FILE="f" DELIMITER="," FIELDS="a">)", R"(pushc "f"; pushc ","; pushc "a"; export)"},
+    {R"(<TnPOP MAILHOST="h" LOGIN="u" PASSWORD="p" DIRECTORY="d"><TnPOPDELETE><TnPOPSTOP></TnPOP>)",
+     R"(pushc "h"; pushc "u"; pushc "p"; pushc "d"; pop3 L_end_1; L_start_1:; pop3_delete; )"
+     R"(pop3_stop L_end_1; pop3_loop L_start_1; L_end_1:)"},
+    {R"(<TnSMTP TO="a" FROM="b" MAILHOST="c" SUBJECT="s">body</TnSMTP>)",
+     R"(pushc "a"; pushc "b"; pushc "c"; pushc ""; pushc "s"; smtp L_end_1; pushc "body"; )"
+     R"(out_comp; smtp_end; L_end_1:)"},
+    {R"(<TnSMTP TO="a" FROM="b" MAILHOST="c" FLAGS="x"></TnSMTP>)",
+     R"(.version 1.10; pushc "a"; pushc "b"; pushc "c"; pushc ""; pushc ""; pushc "25"; )"
+     R"(pushc "x"; smtpn L_end_1, 7; smtp_end; L_end_1:)"},
+    {R"(<TnCALL ACTION="u" METHOD="GET"><TnCALLSTOP><TnCALLCONTINUE></TnCALL>)",
+     R"(spush; .version 1.7; pushc "u"; pushc "GET"; pushc ""; pushc ""; pushc ""; )"
+     R"(httpn L_end_1, 5; L_start_1:; http_stop L_end_1; http_loop L_start_1; jmp L_end_1; )"
+     R"(http_loop L_start_1; L_end_1:; spop)"},
+    {R"(<TnCALL ACTION="u" METHOD="GET" CERTFILE="c"></TnCALL>)",
+     R"(spush; .version 1.7; pushc "u"; pushc "GET"; pushc ""; pushc ""; pushc ""; pushc "c"; )"
+     R"(pushc ""; pushc ""; httpn L_end_1, 8; L_start_1:; http_loop L_start_1; L_end_1:; spop)"},
+    {R"(<TnCALL ACTION="u" METHOD="GET" TIMEOUT="9" CERTTYPE="PEM"></TnCALL>)",
+     R"(spush; .version 1.7; pushc "u"; pushc "GET"; pushc ""; pushc ""; pushc ""; pushc ""; )"
+     R"(pushc "PEM"; pushc ""; pushc "9"; httpn L_end_1, 9; L_start_1:; http_loop L_start_1; )"
+     R"(L_end_1:; spop)"},
+    {R"(<TnCOMMERCE METHOD="m">x<TnCOMMERCESTOP><TnCOMMERCECONTINUE></TnCOMMERCE>)",
+     R"(pushc "m"; pushc ""; pushc ""; spush; commerce L_end_1; L_start_1:; pushc "x"; out_comp; )"
+     R"(commerce_stop L_end_1; commerce_loop L_start_1; jmp L_end_1; commerce_loop L_start_1; )"
+     R"(L_end_1:; spop)"},
+  });
+  expect_failures({
+    {R"(<TnIMPORT FILE="f">)", ":1: CE_137: TnIMPORT requires FILE, FIELDS, and DELIMITER attributes\n"},
+    {R"(<TnIMPORTSTOP>)", ":1: CE_155: TnIMPORTSTOP not in TnIMPORT block\n"},
+    {R"(<TnEXPORT FILE="f" FIELDS="a">)",
+     ":1: CE_152: TnEXPORT requires the FILE, FIELDS, and DELIMITER attributes\n"},
+    {R"(<TnPOP MAILHOST="h">)",
+     ":1: CE_141: TnPOP requires the MAILHOST, LOGIN, PASSWORD, and DIRECTORY attributes\n"},
+    {R"(<TnPOPSTOP>)", ":1: CE_160: TnPOPSTOP not in TnPOP block\n"},
+    {R"(<TnPOPDELETE>)", ":1: CE_159: TnPOPDELETE not in TnPOP block\n"},
+    {R"(<TnSMTP TO="a" FROM="b">)", ":1: CE_163: TnSMTP tag missing FROM, TO, or MAILHOST attribute\n"},
+    {R"(<TnSMTP TO="a" FROM="b" MAILHOST="c"><TnSMTP TO="a" FROM="b" MAILHOST="c"></TnSMTP>)",
+     ":1: CE_162: TnSMTP blocks can not be nested\n"},
+    {R"(<TnCALL ACTION="u">)", ":1: CE_131: TnCALL tag requires ACTION and METHOD attributes\n"},
+    {R"(<TnCALL ACTION="u" METHOD="GET" CERTTYPE="der"></TnCALL>)",
+     ":1: CE_184: CERTTYPE must be \"pem\" or \"asn1\", not \"der\".\n"},
+    {R"(<TnCALLSTOP>)", ":1: CE_147: TnCALLSTOP not in TnCALL block\n"},
+    {R"(<TnCOMMERCE ACTION="a">)", ":1: CE_132: TnCOMMERCE tag requires METHOD attribute\n"},
+    {R"(<TnCOMMERCESTOP>)", ":1: CE_150: TnCOMMERCESTOP not in TnCOMMERCE block\n"},
+  });
+}
+
+// Targets below an engine version get the older instruction, or a test of
+// the engine's version at run time.
+TEST(TagCode, EngineVersionForms) {
+  const char* smtp = R"(<TnSMTP TO="a" FROM="b" MAILHOST="c" PORT="26"></TnSMTP>)";
+  EXPECT_EQ(code_of(smtp, {"-C", "5.00"}),
+            R"(pushc "a"; pushc "b"; pushc "c"; pushc ""; pushc ""; pushs tarnversion; pushf 5.18; )"
+            R"(lt; jmp_eq L_versiontest_a_new_1; smtp L_end_1; jmp L_start_1; )"
+            R"(L_versiontest_a_new_1:; pushc "26"; smtpn L_end_1, 6; L_start_1:; smtp_end; L_end_1:)");
+  EXPECT_EQ(code_of(smtp, {"-C", "5.20"}),
+            R"(.version 1.10; pushc "a"; pushc "b"; pushc "c"; pushc ""; pushc ""; pushc "26"; )"
+            R"(smtpn L_end_1, 6; smtp_end; L_end_1:)");
+
+  const char* call = R"(<TnCALL ACTION="u" METHOD="GET"></TnCALL>)";
+  EXPECT_EQ(code_of(call, {"-C", "4.50"}),
+            R"(spush; pushc "u"; pushc "GET"; pushc ""; pushc ""; pushc ""; http L_end_1; )"
+            R"(L_start_1:; http_loop L_start_1; L_end_1:; spop)");
+  EXPECT_EQ(code_of(R"(<TnCALL ACTION="u" METHOD="GET" HEADERS="h"></TnCALL>)", {"-C", "4.50"}),
+            R"(spush; .version 1.4; pushc "u"; pushc "GET"; pushc ""; pushc ""; pushc ""; pushc ""; )"
+            R"(pushc ""; pushc "h"; http_cf L_end_1; L_start_1:; http_loop L_start_1; L_end_1:; spop)");
+  // Nine or ten slots have no instruction before 5: the later form is used.
+  EXPECT_EQ(code_of(R"(<TnCALL ACTION="u" METHOD="GET" CERTPASS="p"></TnCALL>)", {"-C", "4.50"}),
+            R"(spush; .version 1.7; pushc "u"; pushc "GET"; pushc ""; pushc ""; pushc ""; pushc ""; )"
+            R"(pushc ""; pushc ""; pushc ""; pushc "p"; httpn L_end_1, 10; L_start_1:; )"
+            R"(http_loop L_start_1; L_end_1:; spop)");
+  // When the version warning counts as an error, the instruction is not written.
+  test::Compiled refused =
+      test::compile(R"(<TnCALL ACTION="u" METHOD="GET" HEADERS="h"></TnCALL>)", {"-C", "4.00", "-X", "13"});
+  EXPECT_EQ(refused.failed, 1);
+
+  // The array walk asks the engine for its version below 5.07.
+  const char* walk = R"(<TnFOREACH ITERATOR="l.v" ARRAY="l.a"></TnFOREACH>)";
+  std::string older = code_of(walk, {"-C", "5.00"});
+  for (const char* part : {"pushs tarnversion; pushf 5.07; ge; jmp_ne L_versiontest_a_new_1",
+                           "L_versiontest_a_loop_1:", "call tarn_element_exists",
+                           "jmp_ne L_versiontest_b_new_1", "L_versiontest_b_loop_1:",
+                           "call tarn_array_min", "call tarn_array_next"})
+    EXPECT_NE(older.find(part), std::string::npos) << part;
+  std::string newer = code_of(walk, {"-C", "5.07"});
+  EXPECT_EQ(newer.find("versiontest"), std::string::npos);
+  EXPECT_EQ(newer.find("tarnversion"), std::string::npos);
+  EXPECT_NE(newer.find("call tarn_array_next"), std::string::npos);
+}
+
+TEST(TagCode, LocalizedTexts) {
+  expect_cases({
+    {R"(<TnLOCALIZED ID="greet" NAME="l.t">dropped<TnLOCALIZED-TEXT LANGUAGE="en">Hi </TnLOCALIZED-TEXT>)"
+     R"(<TnLOCALIZED-TEXT LANGUAGE="de">Hallo</TnLOCALIZED-TEXT></TnLOCALIZED>after)",
+     R"(.localized "en" "greet" "Hi "; .version 1.8; .localized "de" "greet" "Hallo"; )"
+     R"(localizev "greet"; popl t; pushc "after"; out_comp)"},
+    {R"(<TnLOCALIZED ID="x"><TnLOCALIZED-TOKEN NAME="who" VALUE="{l.n}">)"
+     R"(<TnLOCALIZED-TEXT LANGUAGE="en">Hi</TnLOCALIZED-TEXT></TnLOCALIZED>)",
+     R"(pushl n; poplvnc "who"; .localized "en" "x" "Hi"; localize "x")"},
+    // Repeated and missing ids are made unique; the file name stands in.
+    {R"(<TnLOCALIZED ID="a"></TnLOCALIZED><TnLOCALIZED ID="a"></TnLOCALIZED><TnLOCALIZED></TnLOCALIZED>)",
+     R"(localize "a"; localize "a-0"; localize "-1")"},
+    // Tags inside the block keep its id and name.
+    {R"(<TnLOCALIZED ID="x" NAME="l.t"><TnOPEN NAME="d" DATABASE="db">)"
+     R"(<TnLOCALIZED-TEXT LANGUAGE="en"><TnCALL ACTION="a" METHOD="m"></TnCALL>Hi</TnLOCALIZED-TEXT></TnLOCALIZED>)",
+     R"(pushc "d"; pushc "db"; pushc ""; pushc ""; pushc ""; pushc ""; dbopen; spush; .version 1.7; )"
+     R"(pushc "a"; pushc "m"; pushc ""; pushc ""; pushc ""; httpn L_end_1, 5; L_start_1:; )"
+     R"(http_loop L_start_1; L_end_1:; spop; .localized "en" "x" "Hi"; localizev "x"; popl t)"},
+    {R"(<TnLOCALIZED ID="x" STANDARDOUTPUTLEVEL="text,compresswhitespace">)"
+     R"(<TnLOCALIZED-TEXT LANGUAGE="en">a   b</TnLOCALIZED-TEXT></TnLOCALIZED>)",
+     R"(stdoutput 1; .localized "en" "x" "a b"; localize "x")"},
+  });
+  expect_failures({
+    {R"(<TnLOCALIZED ID="x"><TnLOCALIZED-TEXT>a</TnLOCALIZED-TEXT></TnLOCALIZED>)",
+     ":1: CE_140: TnLOCALIZED-TEXT requires the LANGUAGE attribute\n"},
+    {R"(<TnLOCALIZED ID="x"><TnLOCALIZED-TEXT LANGUAGE="en"><TnLOCALIZED-TEXT LANGUAGE="de">)"
+     R"(</TnLOCALIZED-TEXT></TnLOCALIZED>)",
+     ":1: CE_127: Found TnLOCALIZED-TEXT inside a TnLOCALIZED-TEXT block\n"},
+    {R"(<TnLOCALIZED ID="x"><TnLOCALIZED-TEXT LANGUAGE="en"><TnLOCALIZED-TOKEN NAME="a" VALUE="1">)"
+     R"(</TnLOCALIZED-TEXT></TnLOCALIZED>)",
+     ":1: CE_127: Found TnLOCALIZED-TOKEN inside a TnLOCALIZED-TEXT block\n"},
+    {R"(<TnLOCALIZED ID="{l.x}"></TnLOCALIZED>)",
+     ":1: CE_114: Expression not valid for TnLOCALIZED ID attribute\n"},
+    {R"(<TnLOCALIZED ID="x"><TnLOCALIZED-TEXT LANGUAGE="{l.x}"></TnLOCALIZED-TEXT></TnLOCALIZED>)",
+     ":1: CE_114: Expression not valid for TnLOCALIZED-TEXT LANGUAGE attribute\n"
+     ":1: CE_140: TnLOCALIZED-TEXT requires the LANGUAGE attribute\n"},
+  });
+}
+
+// Attribute names and values on their way into the slots.
+TEST(TagCode, Attributes) {
+  expect_failures({
+    {R"(<TnEVAL EXPR="1" EXPRESSION="2">)", ":1: CE_171: Attribute is used more than once\n"},
+    {R"(<TnASSIGN NAME="l.a" NAME="l.b" VALUE="1">)", ":1: CE_170: Too many NAME attributes\n"},
+    {R"(<TnFUNCTION NAME="{f}"></TnFUNCTION>)",
+     ":1: CE_116: Function name can not be an expression\n"
+     ":1: CE_135: TnFUNCTION requires the NAME attribute\n"},
+    {R"(<TnFUNCTION NAME="f" PARAMETERS="{l.x}"></TnFUNCTION>)",
+     ":1: CE_114: Expression not valid for TnFUNCTION PARAMETERS attribute\n"},
+    {R"(<TnINCLUDE FILE="{l.f}">)", ":1: CE_114: Expression not valid for TnINCLUDE FILE attribute\n"},
+    {R"(<TnIFDEF NAME="{l.f}"></TnIFDEF>)",
+     ":1: CE_114: Expression not valid for TnIFDEF or TnIFNDEF NAME attribute\n"},
+    {R"(<TnREFERENCE VARIABLE="g.a" NAME="l.r" COPY="{1}">)",
+     ":1: CE_115: Expression not valid for COPY in TnREFERENCE or TnREFERENCEARRAY\n"},
+    {R"(<TnELSE NAME="1">)", ":1: CE_113: Internal error: Tag id 1 (attribute name = NAME) not recognized\n"
+                            ":1: CE_122: TnELSE without TnIF\n"},
+    {R"(<TnASSIGN NAME="l.a" INDEX="0" VALUE="1">)",
+     ":1: CE_118: Literal array index is not a positive integer\n"},
+  });
+  // Unknown and unused attributes are warnings; the value is dropped.
+  test::Compiled unused = test::compile(R"(<TnEVAL EXPR="{l.a}" File="x" BOGUS="{l.b}">)");
+  EXPECT_EQ(unused.failed, 0);
+  EXPECT_EQ(unused.printed, ":1: CW_6: Tag TNEVAL does not use attribute File\n"
+                            ":1: CW_1: Unknown attribute name BOGUS\n");
+  EXPECT_EQ(code_of(R"(<TnEVAL EXPR="{l.a}" File="x" BOGUS="{l.b}">)"), "pushl a; out");
+}
+
 }  // namespace
