@@ -18,7 +18,8 @@ bool read_holder(const char* path, Holder* holder);
 
 // Deletes the lock file only while it is still the one that was judged: it is
 // moved aside first, so that a lock taken meanwhile by another waiter is put
-// back instead of deleted.
-void break_lock(const char* path, const std::string& aside, const Holder& judged);
+// back instead of deleted. False when the file could not be moved aside at
+// all, so that the waiter pauses instead of trying again at once.
+bool break_lock(const char* path, const std::string& aside, const Holder& judged);
 
 }  // namespace lockfile

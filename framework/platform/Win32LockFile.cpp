@@ -27,15 +27,16 @@ bool read_holder(const char* path, Holder* holder) {
   return true;
 }
 
-void break_lock(const char* path, const std::string& aside, const Holder& judged) {
-  if (sys::move_file(path, aside.c_str()) != sys::CopyResult::Copied) return;
+bool break_lock(const char* path, const std::string& aside, const Holder& judged) {
+  if (sys::move_file(path, aside.c_str()) != sys::CopyResult::Copied) return errno == ENOENT;
   Holder moved;
   if (read_holder(aside.c_str(), &moved) && sys::same_file(moved.info, judged.info) &&
       moved.content == judged.content) {
     sys::delete_file(aside.c_str());
-    return;
+    return true;
   }
   if (!sys::move_file_no_replace(aside.c_str(), path)) sys::delete_file(aside.c_str());
+  return true;
 }
 
 }  // namespace lockfile
@@ -86,9 +87,10 @@ int32_t Win32FileManager::Lock(const char* path) {
   int handle = sys::open_file(temporary.c_str(), sys::AccessRead | sys::AccessWrite,
                               sys::Disposition::CreateNew);
   if (handle < 0) {
-    Fail();
     // A leftover of an earlier run with these ids is not ours to delete.
-    if (errno != EEXIST) sys::delete_file(temporary.c_str());
+    bool leftover = errno == EEXIST;
+    Fail();
+    if (!leftover) sys::delete_file(temporary.c_str());
     return 2;
   }
   bool written = sys::write_file(handle, content.data(), content.size()) >= 0 || Fail();
@@ -111,8 +113,9 @@ int32_t Win32FileManager::Lock(const char* path) {
     // Gone since the rename saw it: try again at once.
     else if (errno == ENOENT && exists) verdict = Verdict::Retry;
     if (verdict == Verdict::Deadlock) return give_up(2, "Possible deadlock detected");
+    // A lock that cannot be broken (a directory that keeps others' files) is waited for.
+    if (verdict == Verdict::Break && !lockfile::break_lock(path, aside, holder)) verdict = Verdict::Wait;
     if (verdict == Verdict::Wait) Pause();
-    if (verdict == Verdict::Break) lockfile::break_lock(path, aside, holder);
     if (TimedOut()) return give_up(1, "Timed out waiting for lock");
   }
 }

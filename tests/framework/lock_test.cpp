@@ -157,6 +157,33 @@ TEST_F(LockTest, NeverSpinsBetweenAttempts) {
   }
 }
 
+// In a sticky directory a stale lock of another user cannot be moved away:
+// the waiter waits for it like for a live holder instead of spinning.
+TEST_F(LockTest, WaitsForAStaleLockItCannotBreak) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
+  ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+  std::filesystem::create_directory(Path("sticky"));
+  ASSERT_EQ(chmod(Path("sticky").c_str(), 01777), 0);
+  lock = Path("sticky/lock");
+  for (const std::string& content : {std::string("abc"), std::string("999999999!1:testhost")}) {
+    Put("sticky/lock", content);
+    struct timespec old[2] = {{sys::now_seconds() - 120, 0}, {sys::now_seconds() - 120, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, lock.c_str(), old, 0), 0);
+    int status = run_unprivileged([&] {
+      FileTestApplication mine;
+      Win32FileManager theirs(&mine);
+      auto start = std::chrono::steady_clock::now();
+      mine.ExpireIn(30);
+      if (theirs.Lock(lock.c_str()) != 1) return 1;
+      auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - start).count();
+      return mine.checks <= elapsed + 2 ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0) << content;
+    EXPECT_EQ(Get("sticky/lock"), content);
+  }
+}
+
 TEST_F(LockTest, AnotherProcessHoldsUntilItDeletes) {
   int to_child[2], to_parent[2];
   ASSERT_EQ(pipe(to_child), 0);
