@@ -45,14 +45,34 @@ uint32_t quad_at(const char* p) {
 
 uint32_t pair_at(const char* p) { return uint32_t(uint8_t(p[0])) << 8 | uint8_t(p[1]); }
 
-// Bit filters of the byte pairs (exact) and of hashed 4- and 8-byte runs.
+// The first position of every byte pair, and bit filters of hashed runs of
+// 3, 4 and 8 bytes; a scan from the first position of the text's first pair
+// confirms what the filters let through. One object serves block after block.
 class BlockIndex : public SubstringIndex {
 public:
+  BlockIndex() : firstPair(65536, -1) {}
+
+  bool Reset() override {
+    for (uint32_t pair : touched) firstPair[pair] = -1;
+    touched.clear();
+    for (auto* bits : {triples, quads, octets}) std::fill(bits, bits + bit_words, 0);
+    indexed = 0;
+    Forget();
+    return true;
+  }
+
   void Update(const char* content, int32_t used) override {
     for (; indexed < used; ++indexed) {
-      if (indexed >= 1) Set(pairs, pair_at(content + indexed - 1));
-      if (indexed >= 3) Set(quads, QuadBit(content + indexed - 3));
-      if (indexed >= 7) Set(octets, OctetBit(content + indexed - 7));
+      if (indexed >= 1) {
+        uint32_t pair = pair_at(content + indexed - 1);
+        if (firstPair[pair] < 0) {
+          firstPair[pair] = indexed - 1;
+          touched.push_back(pair);
+        }
+      }
+      if (indexed >= 2) Set(triples, Bit<3>(content + indexed - 2));
+      if (indexed >= 3) Set(quads, Bit<4>(content + indexed - 3));
+      if (indexed >= 7) Set(octets, Bit<8>(content + indexed - 7));
     }
   }
 
@@ -62,29 +82,42 @@ protected:
       const void* hit = std::memchr(content, text[0], size_t(used));
       return hit ? int32_t(static_cast<const char*>(hit) - content) : -1;
     }
-    for (int32_t i = 0; i + 2 <= std::min(length, 3); ++i)
-      if (!Has(pairs, pair_at(text + i))) return -1;
-    for (int32_t i = 0; i + 4 <= length; ++i)
-      if (!Has(quads, QuadBit(text + i))) return -1;
-    for (int32_t i = 0; i + 8 <= length; ++i)
-      if (!Has(octets, OctetBit(text + i))) return -1;
-    const void* hit = memmem(content, size_t(used), text, size_t(length));
+    int32_t first = firstPair[pair_at(text)];
+    if (first < 0 || length == 2) return first;
+    if (!All<3>(triples, text, length) || !All<4>(quads, text, length) || !All<8>(octets, text, length)) return -1;
+    const void* hit = memmem(content + first, size_t(used - first), text, size_t(length));
     return hit ? int32_t(static_cast<const char*>(hit) - content) : -1;
   }
 
 private:
-  static uint32_t QuadBit(const char* p) { return quad_at(p) * 0x9E3779B1u >> 16; }
-  static uint32_t OctetBit(const char* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return uint32_t((v * 0x9E3779B97F4A7C15ull) >> 48);
+  static constexpr size_t bit_words = 1024;  // 65536 bits each
+
+  template <int size>
+  static uint32_t Bit(const char* p) {
+    uint64_t run;
+    if constexpr (size == 8)
+      std::memcpy(&run, p, 8);
+    else if constexpr (size == 4)
+      run = quad_at(p);
+    else
+      run = uint64_t(pair_at(p)) << 8 | uint8_t(p[2]);
+    return uint32_t(((run + size) * 0x9E3779B97F4A7C15ull) >> 48);
+  }
+  // Whether every run of the size in the text may occur.
+  template <int size>
+  static bool All(const uint64_t* bits, const char* text, int32_t length) {
+    for (int32_t i = 0; i + size <= length; ++i)
+      if (!Has(bits, Bit<size>(text + i))) return false;
+    return true;
   }
   static void Set(uint64_t* bits, uint32_t n) { bits[n >> 6] |= uint64_t(1) << (n & 63); }
   static bool Has(const uint64_t* bits, uint32_t n) { return bits[n >> 6] >> (n & 63) & 1; }
 
-  uint64_t pairs[1024] = {};
-  uint64_t quads[1024] = {};
-  uint64_t octets[1024] = {};
+  std::vector<int32_t> firstPair;
+  std::vector<uint32_t> touched;
+  uint64_t triples[bit_words] = {};
+  uint64_t quads[bit_words] = {};
+  uint64_t octets[bit_words] = {};
   int32_t indexed = 0;
 };
 
@@ -173,6 +206,11 @@ private:
 std::unique_ptr<SubstringIndex> SubstringIndex::ForBlock() { return std::make_unique<BlockIndex>(); }
 std::unique_ptr<SubstringIndex> SubstringIndex::ForPacking() { return std::make_unique<PackingIndex>(); }
 
+void SubstringIndex::Forget() {
+  answers.assign(64, Answer{0, -1, 0});
+  answered = 0;
+}
+
 void SubstringIndex::Remember(uint32_t hash, int32_t offset, int32_t length) {
   if (2 * (answered + 1) > answers.size()) {
     std::vector<Answer> old(answers.size() * 2, Answer{0, -1, 0});
@@ -248,7 +286,7 @@ void Dictionary::Discard() {
 
 void Dictionary::MakeCurrent(DictionaryDataBlock* block) {
   current = block;
-  index = SubstringIndex::ForBlock();
+  if (!index || !index->Reset()) index = SubstringIndex::ForBlock();
   index->Update(block->data, block->used);
 }
 

@@ -26,6 +26,8 @@ public:
   // For one large block: the positions of every byte pair and 4-byte run.
   static std::unique_ptr<SubstringIndex> ForPacking();
 
+  // Starts over for a new, empty block; false when this kind cannot.
+  virtual bool Reset() { return false; }
   // Takes in the bytes appended since the last call.
   virtual void Update(const char* content, int32_t used) = 0;
   // Start of the first occurrence in the used bytes, or -1.
@@ -33,6 +35,7 @@ public:
 
 protected:
   virtual int32_t Search(const char* content, int32_t used, const char* text, int32_t length) = 0;
+  void Forget();
 
 private:
   struct Answer {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 
@@ -139,6 +140,44 @@ TEST(Dictionary, IndexedSearchMatchesTheByteSearch) {
       }
       ASSERT_EQ(std::string(indexed.data, size_t(indexed.used)), std::string(searched.data, size_t(searched.used)));
     }
+  }
+}
+
+// The blocks of a pool as the byte search fills them, written without packing.
+Bytes reference_blocks(const std::vector<std::string>& texts) {
+  std::vector<std::unique_ptr<DictionaryDataBlock>> blocks;
+  std::vector<std::pair<size_t, int32_t>> placed;
+  for (auto& text : texts) {
+    int32_t length = int32_t(text.size());
+    int32_t offset = blocks.empty() ? -1 : blocks.back()->Add(text.data(), length);
+    if (offset < 0) {
+      blocks.push_back(std::make_unique<DictionaryDataBlock>((length / 8192 + 1) * 8192));
+      offset = blocks.back()->Add(text.data(), length);
+    }
+    placed.push_back({blocks.size() - 1, offset});
+  }
+  std::vector<uint32_t> bases{0};
+  std::string area;
+  for (auto& block : blocks) {
+    area.append(block->data, size_t(block->used));
+    bases.push_back(uint32_t(area.size()));
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> rows;
+  for (size_t i = 0; i < texts.size(); ++i)
+    rows.push_back({bases[placed[i].first] + uint32_t(placed[i].second), uint32_t(texts[i].size())});
+  return dict_image(rows, area);
+}
+
+TEST(Dictionary, BlocksGiveTheBytesOfTheByteSearch) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 4; ++round) {
+    auto texts = random_texts(random, 3000, 3 + round, 14);
+    // Now and then a text too long for an ordinary block.
+    for (size_t i = 700; i < texts.size(); i += 700) texts[i] = random_texts(random, 1, 3, 0)[0] + std::string(9000, 'x');
+    Dictionary pool;
+    for (auto& text : texts) pool.Add(text.data(), int32_t(text.size()));
+    ASSERT_GT(pool.blocks.Count(), 1);
+    EXPECT_EQ(dict_section(pool), reference_blocks(texts));
   }
 }
 
