@@ -8,6 +8,8 @@
 // against an implementation of the published hash kept in this file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -498,6 +500,148 @@ TEST_F(FileLayout, StringPoolSharesRunsAtTheirFirstPlace) {
                            test::from_hex(c.table) + c.area;
     EXPECT_EQ(test::to_hex(dict, 0), test::to_hex(expected, 0)) << c.area;
   }
+}
+
+// The pool as the layout describes it: texts packed in id order, each at the
+// first place it already occurs, else appended; an empty text at 0.
+std::string pool_image(const std::vector<std::string>& texts, uint32_t flags) {
+  std::string area, table;
+  for (const std::string& text : texts) {
+    size_t at = text.empty() ? 0 : area.find(text);
+    if (at == std::string::npos) at = area.size(), area += text;
+    table += le32(uint32_t(at)) + le32(uint32_t(text.size()));
+  }
+  return le32(uint32_t(texts.size())) + le32(uint32_t(area.size())) + le32(flags) + table + area;
+}
+
+int compare_caseless(const std::string& a, const std::string& b) {
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto fold = [](char c) { return static_cast<signed char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+    if (fold(a[i]) != fold(b[i])) return fold(a[i]) < fold(b[i]) ? -1 : 1;
+  }
+  return 0;
+}
+
+// Header, bucket rows and chain links of a hashed table of these names, by
+// the layout's rules; next[i] receives entry i's link.
+std::string hash_head(const std::vector<std::string>& names, int bits, int reserved, std::vector<int32_t>& next) {
+  std::vector<std::vector<size_t>> chains(size_t(1) << bits);
+  for (size_t i = 0; i < names.size(); ++i) chains[reference_bucket(names[i], bits)].push_back(i);
+  next.assign(names.size(), -1);
+  std::string rows;
+  uint32_t used = 0;
+  for (size_t b = 0; b < chains.size(); ++b) {
+    auto& chain = chains[b];
+    if (chain.empty()) continue;
+    std::stable_sort(chain.begin(), chain.end(), [&](size_t x, size_t y) {
+      if (names[x].size() != names[y].size()) return names[x].size() < names[y].size();
+      return compare_caseless(names[x], names[y]) < 0;
+    });
+    for (size_t k = 0; k + 1 < chain.size(); ++k) next[chain[k]] = int32_t(chain[k + 1]);
+    rows += std::string{char(b & 0xFF), char(b >> 8)} + le32(uint32_t(chain.front()));
+    ++used;
+  }
+  return std::string{char(used & 0xFF), char(used >> 8), char(bits)} + le32(uint32_t(names.size())) +
+         std::string(size_t(reserved), '\0') + rows;
+}
+
+// Random names over letters of both cases, digits, '_' and, unless they
+// must be identifiers, a byte above 0x7f; unique without regard to case when asked.
+std::vector<std::string> random_names(size_t count, bool unique, uint32_t seed, bool identifiers = false) {
+  const std::string alphabet = identifiers ? "aAbBzZ_9" : "aAbBzZ_9\xe9";
+  std::vector<std::string> names;
+  std::vector<std::string> folded;
+  while (names.size() < count) {
+    seed = seed * 1103515245u + 12345u;
+    std::string name(1, "abcXYZ"[(seed >> 16) % 6]);
+    for (uint32_t n = (seed >> 8) % 4; n; --n) {
+      seed = seed * 1103515245u + 12345u;
+      name += alphabet[(seed >> 16) % alphabet.size()];
+    }
+    std::string key = name;
+    for (char& c : key) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (unique && std::find(folded.begin(), folded.end(), key) != folded.end()) continue;
+    folded.push_back(key);
+    names.push_back(name);
+  }
+  return names;
+}
+
+// A text as a quoted assembly string.
+std::string pool_text(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (uint8_t(c) >= 0x80 || c == '"' || c == '\\') {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "\\%02x", uint8_t(c));
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+TEST_F(FileLayout, StringPoolOfManyTextsAcrossBlocks) {
+  // Long texts fill several blocks before the pool is packed into one.
+  std::vector<std::string> texts;
+  uint32_t seed = 7;
+  for (int i = 0; i < 600; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    size_t length = i % 97 == 5 ? 3000 + (seed >> 16) % 4000 : (seed >> 16) % 9;
+    std::string text;
+    for (size_t k = 0; k < length; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      text += "abc"[(seed >> 16) % 3];
+    }
+    texts.push_back(text);
+  }
+  std::string program;
+  for (size_t i = 0; i < texts.size(); ++i) program += ".string\ts" + std::to_string(i) + "\t" + pool_text(texts[i]) + "\n";
+  std::string dict = Section(Assemble(program), tag("dict"));
+  EXPECT_EQ(test::to_hex(dict), test::to_hex(pool_image(texts, 0)));
+}
+
+TEST_F(FileLayout, HashImagesOfManyNames) {
+  // Globals and system variables: 12 bits; each entry {name id, next}.
+  std::vector<std::string> names = random_names(1500, true, 11), pool;
+  std::string program;
+  for (size_t i = 0; i < names.size(); ++i) program += ".global\tg" + std::to_string(i) + "\t" + pool_text(names[i]) + "\n";
+  std::vector<int32_t> next;
+  std::string expected = hash_head(names, 12, 0, next);
+  for (size_t i = 0; i < names.size(); ++i) expected += le32(uint32_t(i)) + le32(uint32_t(next[i]));
+  std::string file = Assemble(program);
+  EXPECT_EQ(test::to_hex(Section(file, tag("glbl"))), test::to_hex(expected));
+  EXPECT_EQ(test::to_hex(Section(file, tag("dict"))), test::to_hex(pool_image(names, 0)));
+
+  // The function table and one function's locals: 8 bits.
+  std::vector<std::string> functions = random_names(300, true, 12, true), locals = random_names(200, true, 13);
+  program.clear();
+  for (const std::string& f : functions) program += ".function\t" + f + "\texternal\n.endfunction\n";
+  program += ".function\tbody_\n";
+  for (size_t i = 0; i < locals.size(); ++i) program += ".local\tl" + std::to_string(i) + "\t" + pool_text(locals[i]) + "\n";
+  program += ".endfunction\n";
+  functions.push_back("body_");
+  std::vector<int32_t> localNext;
+  std::string head = hash_head(functions, 8, 0, next), localImage = hash_head(locals, 8, 0, localNext);
+  for (size_t i = 0; i < locals.size(); ++i)
+    localImage += le32(uint32_t(functions.size() + i)) + le32(uint32_t(localNext[i]));
+  std::string func = head;
+  for (int32_t link : next) func += le32(uint32_t(link));
+  for (size_t i = 0; i + 1 < functions.size(); ++i)
+    func += le32(uint32_t(i)) + le32(0) + le32(1) + le32(uint32_t(-1)) + le32(uint32_t(-1)) +
+            test::from_hex("00 00 08 00 00 00 00");
+  func += le32(uint32_t(functions.size() - 1)) + le32(0) + le32(0) + le32(1) + le32(0) + localImage;
+  EXPECT_EQ(test::to_hex(Section(Assemble(program), tag("func"))), test::to_hex(func));
+
+  // One language's index: 12 bits, names may repeat in any case; each entry
+  // {name id, next, first record}. Every text is "t": one record each.
+  std::vector<std::string> keys = random_names(400, false, 14);
+  program.clear();
+  for (const std::string& key : keys) program += ".localized\t\"en\"\t" + pool_text(key) + "\t\"t\"\n";
+  std::string index = hash_head(keys, 12, 4, next);
+  for (size_t i = 0; i < keys.size(); ++i) index += le32(uint32_t(3 * i + 2)) + le32(uint32_t(next[i])) + le32(uint32_t(i));
+  EXPECT_EQ(test::to_hex(Section(Assemble(program), 0)), test::to_hex(index));
 }
 
 // Each operation of the instruction set with its value and the kinds of its
