@@ -88,6 +88,9 @@ double Variable::NumericValue(int* error) {
     *error = 1;
     return 0;
   }
+  // A stored double is the value itself: its cached text may have been
+  // rounded (at most 20 decimals) and must not be read back over it.
+  if (valueType == ::ValueType::Double && (valid & kNumberValid)) return number;
   if (valid & kTextValid) {
     number = parse_double(text.CStr(), text.length, text.capacity, error);
     if (!*error) valid |= kNumberValid;

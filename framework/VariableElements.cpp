@@ -90,7 +90,9 @@ void Variable::Insert_Array_Element(int position, Variable* value) {
 void Variable::DeleteElement(const AggregateIndex& key, int renumber) {
   if (shape != shape_of(key)) return;
   if (AggregateElement* found = elements->Remove(key)) delete found;
-  if (shape == VariableShape::Array && renumber) elements->ShiftIndices(wrap_add(key.index, 1), -1);
+  // Nothing lies above the largest index: wrapping the start would renumber everything.
+  if (shape == VariableShape::Array && renumber && key.index < INT32_MAX)
+    elements->ShiftIndices(key.index + 1, -1);
 }
 
 void Variable::Delete_Array_Elements(int first, int count, int renumber) {

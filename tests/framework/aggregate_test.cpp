@@ -266,6 +266,10 @@ TEST(VariableArray, DeleteElement) {
     v->DeleteElement(AggregateIndex(c.index), c.renumber);
     EXPECT_EQ(Dump(v.v), c.result) << c.index;
   }
+  // Nothing lies above the largest index, so nothing is renumbered.
+  Held top(Array("0:z 1:a 2147483647:t"));
+  top->DeleteElement(AggregateIndex(INT32_MAX), 1);
+  EXPECT_EQ(Dump(top.v), "0:z 1:a");
   Held v(Array("1:a"));
   v->DeleteElement(AggregateIndex(String("x")), 1);  // wrong kind of key
   EXPECT_EQ(Dump(v.v), "1:a");

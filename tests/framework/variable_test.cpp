@@ -108,6 +108,8 @@ const ConversionCase kConversions[] = {
     {"double inf", [] { return new Variable("v", 1, kInf); }, "Infinity", INT32_MIN, kInf, true, false},
     {"double -0", [] { return new Variable("v", 1, -0.0); }, "-0", 0, -0.0, false, false},
     {"double 1e-30", [] { return new Variable("v", 1, 1e-30); }, "0", 0, 1e-30, true, false},
+    {"double past 20 decimals", [] { return new Variable("v", 1, 1.2345678901234567e-5); }, "0.00001234567890123457", 0,
+     1.2345678901234567e-5, true, false},
     {"set double -0", [] { return Set([](Variable* v) { v->SetValue_Double(-0.0); }); }, "-0", 0, -0.0, false, false},
     {"set double NaN", [] { return Set([](Variable* v) { v->SetValue_Double(kNaN); }); }, "NaN", INT32_MIN, kNaN, true, false},
     {"set double 0.5", [] { return Set([](Variable* v) { v->SetValue_Double(0.5); }); }, "0.5", 0, 0.5, true, false},
@@ -166,6 +168,19 @@ TEST(VariableConversion, TruthIsTheSameBeforeAndAfterConversions) {
       v->Value_Double();
       EXPECT_EQ(v->IsTrue(), c.truth) << c.what << " order " << order << " after all";
     }
+  }
+}
+
+// A cached text may be rounded; reparsing it must not replace a stored double.
+TEST(VariableConversion, NumericValueIsTheSameBeforeAndAfterTheTextIsRead) {
+  for (const auto& c : kConversions) {
+    Held v(c.make());
+    int error = -1;
+    ExpectDouble(v->NumericValue(&error), c.number, c.what);
+    v->Value();
+    ExpectDouble(v->NumericValue(&error), c.number, c.what);
+    ExpectDouble(v->Value_Double(), c.number, c.what);
+    EXPECT_EQ(v->IsTrue(), c.truth) << c.what;
   }
 }
 
