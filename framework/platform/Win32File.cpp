@@ -86,26 +86,26 @@ bool Win32File::IsDirectory(bool* directory) {
   return true;
 }
 
-bool Win32File::Lock(int32_t mode, int32_t offset, int32_t length) {
-  if (!EnsureActive()) return false;
+// 1 when the range has bytes for the system, 0 when it is empty, -1 on failure.
+// An empty range locks nothing; the system would read it as "to the end".
+int Win32File::CheckRange(int32_t offset, int32_t length) {
+  if (!EnsureActive()) return -1;
   if (offset < 0 || length < 0) {
     errno = EINVAL;
-    return Fail();
+    return FailCount();
   }
-  // An empty range locks nothing; the system would read it as "to the end".
-  if (length == 0) return true;
+  return length > 0;
+}
+
+bool Win32File::Lock(int32_t mode, int32_t offset, int32_t length) {
+  if (int ready = CheckRange(offset, length); ready <= 0) return ready == 0;
   if (!sys::lock_range(handle, mode == 1, offset, length)) return Fail();
   locked.push_back({offset, int64_t(offset) + length});
   return true;
 }
 
 bool Win32File::Release(int32_t offset, int32_t length) {
-  if (!EnsureActive()) return false;
-  if (offset < 0 || length < 0) {
-    errno = EINVAL;
-    return Fail();
-  }
-  if (length == 0) return true;
+  if (int ready = CheckRange(offset, length); ready <= 0) return ready == 0;
   if (!sys::unlock_range(handle, offset, length)) return Fail();
   // Keep what lies outside the released range, as the system does.
   int64_t begin = offset, end = int64_t(offset) + length;

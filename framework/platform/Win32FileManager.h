@@ -144,6 +144,7 @@ private:
     int64_t begin, end;
   };
   bool EnsureActive();
+  int CheckRange(int32_t offset, int32_t length);
   bool Fail();
   int32_t FailCount();
   int32_t Position(int64_t position);

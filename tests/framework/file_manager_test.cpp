@@ -101,6 +101,45 @@ TEST_F(FileManagerTest, OwnerAndGroupAreNotImplemented) {
   EXPECT_STREQ(file->Error().CStr(), "Win32File::GroupID is not implemented");
 }
 
+// The lock type another open file description would run into over bytes 0..9.
+short conflicting_lock(const std::string& path, short wanted) {
+  int probe = sys::open_file(path.c_str(), sys::AccessRead | sys::AccessWrite,
+                             sys::Disposition::OpenExisting);
+  struct flock query = {};
+  query.l_type = wanted;
+  query.l_whence = SEEK_SET;
+  query.l_len = 10;
+  if (fcntl(probe, F_OFD_GETLK, &query) != 0) query.l_type = -1;
+  sys::close_file(probe);
+  return query.l_type;
+}
+
+TEST_F(FileManagerTest, LocksByteRanges) {
+  struct Case {
+    int32_t mode, offset, length;
+    bool result;
+    short against_read, against_write;  // what a reader and a writer would meet
+  } cases[] = {
+      {1, 0, 10, true, F_WRLCK, F_WRLCK},
+      {2, 0, 10, true, F_UNLCK, F_RDLCK},  // any mode but 1 is shared
+      {0, 5, 1, true, F_UNLCK, F_RDLCK},
+      {1, 0, 0, true, F_UNLCK, F_UNLCK},   // an empty range locks nothing
+      {1, -1, 5, false, F_UNLCK, F_UNLCK},
+      {1, 0, -5, false, F_UNLCK, F_UNLCK},
+  };
+  Put("f", "0123456789");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.offset << " " << c.length);
+    auto file = Open("f", FileRead | FileWrite);
+    EXPECT_EQ(file->Lock(c.mode, c.offset, c.length), c.result);
+    EXPECT_EQ(file->Error().length != 0, !c.result);
+    EXPECT_EQ(conflicting_lock(Path("f"), F_RDLCK), c.against_read);
+    EXPECT_EQ(conflicting_lock(Path("f"), F_WRLCK), c.against_write);
+    EXPECT_EQ(file->Release(c.offset, c.length), c.result);
+    EXPECT_EQ(conflicting_lock(Path("f"), F_WRLCK), F_UNLCK);
+  }
+}
+
 TEST_F(FileManagerTest, MapsRanges) {
   std::string content(10000, 'x');
   content[8191] = 'A';
