@@ -39,51 +39,71 @@ python3 "$root/bench/gen_source.py" page.tn page.lua "$bytes"
 tn_bytes=$(stat -c %s page.tn)
 lua_bytes=$(stat -c %s page.lua)
 
-# measure NAME BYTES COMMAND...: runs the command RUNS times; prints the best
-# and median wall time, the rate per source byte of the best run and the
-# highest peak resident memory.
-measure() {
-  local name=$1 size=$2; shift 2
-  local times=() peak=0 start end rss
-  for ((i = 0; i < runs; i++)); do
-    start=$(date +%s%N)
-    if ! /usr/bin/time -f %M -o rss.txt "$@" >out.txt; then
-      echo "$name failed:" >&2; head -20 out.txt >&2; exit 1
-    fi
-    end=$(date +%s%N)
-    times+=($(( (end - start) / 1000 )))
-    rss=$(tail -1 rss.txt)
-    (( rss > peak )) && peak=$rss
-  done
-  local sorted=($(printf '%s\n' "${times[@]}" | sort -n))
-  local best=${sorted[0]} median=${sorted[$(( runs / 2 ))]}
-  awk -v n="$name" -v s="$size" -v b="$best" -v m="$median" -v p="$peak" 'BEGIN {
-    printf "| %s | %d | %.1f | %.1f | %.1f | %.1f |\n", n, s, b / 1000, m / 1000, s / b, p / 1024 }'
+# The programs, in the order of the table: name, source size, command.
+names=("tnc1 (source to assembly text)" "tnasm (assembly text to program)" "tnc (whole compile)" "luac5.4")
+sizes=("$tn_bytes" "$tn_bytes" "$tn_bytes" "$lua_bytes")
+commands=("$bin/tnc1 -o page.tna page.tn" "$bin/tnasm -o page.tnc page.tna"
+          "$bin/tnc -o page.tnc page.tn" "luac5.4 -o page.luac page.lua")
+
+# run P: runs program P once; appends its wall and processor time (user +
+# system, which other load on the machine disturbs less) in microseconds and
+# its peak resident memory in KiB to results.P.
+run() {
+  local start end rss user sys
+  start=$(date +%s%N)
+  # shellcheck disable=SC2086 # the commands hold no blanks inside arguments
+  if ! /usr/bin/time -f '%M %U %S' -o usage.txt ${commands[$1]} >out.txt; then
+    echo "${names[$1]} failed:" >&2; sed -n 1,20p out.txt >&2; exit 1
+  fi
+  end=$(date +%s%N)
+  read -r rss user sys < <(tail -1 usage.txt)
+  echo "$(( (end - start) / 1000 )) $(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%d", (u + s) * 1e6 }') $rss" \
+    >>"results.$1"
 }
 
-echo "Sources: page.tn $tn_bytes bytes, page.lua $lua_bytes bytes; best of $runs runs."
+# The programs take turns, so that a change in the machine's load falls on all of them alike.
+rm -f results.*
+for ((i = 0; i < runs; i++)); do
+  for p in "${!names[@]}"; do run "$p"; done
+done
+
+echo "Sources: page.tn $tn_bytes bytes, page.lua $lua_bytes bytes; $runs runs each, taking turns."
 echo
-echo "| program | source bytes | best ms | median ms | MB/s (best) | peak MiB |"
-echo "|---|---|---|---|---|---|"
-measure "tnc1 (source to assembly text)" "$tn_bytes" "$bin/tnc1" -o page.tna page.tn
-measure "tnasm (assembly text to program)" "$tn_bytes" "$bin/tnasm" -o page.tnc page.tna
-measure "tnc (whole compile)" "$tn_bytes" "$bin/tnc" -o page.tnc page.tn
-measure "luac5.4" "$lua_bytes" luac5.4 -o page.luac page.lua
+echo "| program | source bytes | best ms | median ms | MB/s (best) | least cpu ms | peak MiB |"
+echo "|---|---|---|---|---|---|---|"
+for p in "${!names[@]}"; do
+  sort -n "results.$p" | awk -v n="${names[$p]}" -v s="${sizes[$p]}" -v runs="$runs" '
+    { wall[NR] = $1; if (NR == 1 || $2 < cpu) cpu = $2; if ($3 > peak) peak = $3 }
+    END { printf "| %s | %d | %.1f | %.1f | %.1f | %d | %.1f |\n",
+          n, s, wall[1] / 1000, wall[int(runs / 2) + 1] / 1000, s / wall[1], cpu / 1000, peak / 1024 }'
+done
 echo
 echo "Sizes: assembly text $(stat -c %s page.tna) bytes, compiled program $(stat -c %s page.tnc) bytes, Lua bytecode $(stat -c %s page.luac) bytes."
 echo
 echo "Machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'),"\
   "$(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo) memory,"\
-  "$(uname -sr), $(g++ --version | head -1), $(luac5.4 -v)."
+  "$(uname -sr), $(g++ --version | sed -n 1p), $(luac5.4 -v)."
 
 if [ "$profile" = 1 ]; then
+  # Instruction counts do not depend on the load of the machine.
   python3 "$root/bench/gen_source.py" small.tn small.lua 1048576
   "$bin/tnc1" -o small.tna small.tn
+  echo
+  echo "| program | source bytes | instructions | instructions per source byte |"
+  echo "|---|---|---|---|"
+  for tool in tnc1 tnasm luac5.4; do
+    case $tool in
+      tnc1) cmd=("$bin/tnc1" -o small.tna small.tn); size=$(stat -c %s small.tn) ;;
+      tnasm) cmd=("$bin/tnasm" -o small.tnc small.tna); size=$(stat -c %s small.tn) ;;
+      luac5.4) cmd=(luac5.4 -o small.luac small.lua); size=$(stat -c %s small.lua) ;;
+    esac
+    valgrind --tool=callgrind --callgrind-out-file="callgrind.$tool" "${cmd[@]}" >/dev/null 2>&1
+    total=$(callgrind_annotate "callgrind.$tool" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
+    awk -v n="$tool" -v s="$size" -v t="$total" 'BEGIN { printf "| %s | %d | %d | %.0f |\n", n, s, t, t / s }'
+  done
   for tool in tnc1 tnasm; do
-    if [ $tool = tnc1 ]; then args=(-o small.tna small.tn); else args=(-o small.tnc small.tna); fi
-    valgrind --tool=callgrind --callgrind-out-file=callgrind.$tool "$bin/$tool" "${args[@]}" >/dev/null 2>&1
     echo
     echo "Profile of $tool (instructions, exclusive):"
-    callgrind_annotate --inclusive=no callgrind.$tool 2>/dev/null | sed -n '/^Ir/,$p' | head -28
+    callgrind_annotate --inclusive=no "callgrind.$tool" 2>/dev/null | sed -n '/^Ir/,$p' | sed -n 1,30p
   done
 fi
