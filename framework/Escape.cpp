@@ -49,20 +49,41 @@ const Entity* entity_of(char c) {
 
 bool entity_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-}  // namespace
+// Terminates a result and reports its length.
+char* finish(char* buffer, char* out, int32_t& result_length) {
+  *out = 0;
+  result_length = int32_t(out - buffer);
+  return buffer;
+}
 
-char* attribute_encode(const char* text, int32_t length, int32_t& result_length, int32_t& size) {
+// An encoder in two passes: width sizes each byte's output so the buffer is
+// allocated once; write puts it out and returns the next free position.
+template <class Width, class Write>
+char* encode(const char* text, int32_t length, int32_t& result_length, int32_t& size, Width width, Write write) {
   int32_t n = measured(text, length);
-  auto in = reinterpret_cast<const unsigned char*>(text);
   int64_t output = 0;
-  for (int32_t i = 0; i < n; ++i) output += attribute_plain(in[i]) || in[i] == ' ' ? 1 : 3;
+  for (int32_t i = 0; i < n; ++i) output += width(text[i]);
   size = encoder_size(n, output);
   char* buffer = static_cast<char*>(malloc(size_t(size)));
   char* out = buffer;
-  for (int32_t i = 0; i < n; ++i) {
-    unsigned char c = in[i];
+  for (int32_t i = 0; i < n; ++i) out = write(out, text[i]);
+  return finish(buffer, out, result_length);
+}
+
+// Decoded results never grow: the input's length and a NUL.
+char* decoder_buffer(int32_t n, int32_t& size) {
+  size = n + 1;
+  return static_cast<char*>(malloc(size_t(size)));
+}
+
+}  // namespace
+
+char* attribute_encode(const char* text, int32_t length, int32_t& result_length, int32_t& size) {
+  auto width = [](char c) { return attribute_plain(static_cast<unsigned char>(c)) || c == ' ' ? 1 : 3; };
+  auto write = [](char* out, char byte) {
+    auto c = static_cast<unsigned char>(byte);
     if (attribute_plain(c)) {
-      *out++ = char(c);
+      *out++ = byte;
     } else if (c == ' ') {
       *out++ = '+';
     } else {
@@ -70,16 +91,14 @@ char* attribute_encode(const char* text, int32_t length, int32_t& result_length,
       *out++ = "0123456789ABCDEF"[c >> 4];
       *out++ = "0123456789ABCDEF"[c & 15];
     }
-  }
-  *out = 0;
-  result_length = int32_t(out - buffer);
-  return buffer;
+    return out;
+  };
+  return encode(text, length, result_length, size, width, write);
 }
 
 char* attribute_decode(const char* text, int32_t length, int32_t& result_length, int32_t& size) {
   int32_t n = measured(text, length);
-  size = n + 1;
-  char* buffer = static_cast<char*>(malloc(size_t(size)));
+  char* buffer = decoder_buffer(n, size);
   char* out = buffer;
   for (int32_t i = 0; i < n; ++i) {
     int high, low;
@@ -90,40 +109,31 @@ char* attribute_decode(const char* text, int32_t length, int32_t& result_length,
       *out++ = text[i] == '+' ? ' ' : text[i];
     }
   }
-  *out = 0;
-  result_length = int32_t(out - buffer);
-  return buffer;
+  return finish(buffer, out, result_length);
 }
 
 char* entity_encode(const char* text, int32_t length, int32_t& result_length, int32_t& size) {
-  int32_t n = measured(text, length);
-  int64_t output = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const Entity* e = entity_of(text[i]);
-    output += e ? e->length + 2 : 1;
-  }
-  size = encoder_size(n, output);
-  char* buffer = static_cast<char*>(malloc(size_t(size)));
-  char* out = buffer;
-  for (int32_t i = 0; i < n; ++i) {
-    if (const Entity* e = entity_of(text[i])) {
-      *out++ = '&';
-      memcpy(out, e->name, size_t(e->length));
-      out += e->length;
-      *out++ = ';';
-    } else {
-      *out++ = text[i];
+  auto width = [](char c) {
+    const Entity* e = entity_of(c);
+    return e ? e->length + 2 : 1;
+  };
+  auto write = [](char* out, char c) {
+    const Entity* e = entity_of(c);
+    if (!e) {
+      *out++ = c;
+      return out;
     }
-  }
-  *out = 0;
-  result_length = int32_t(out - buffer);
-  return buffer;
+    *out++ = '&';
+    out = static_cast<char*>(memcpy(out, e->name, size_t(e->length))) + e->length;
+    *out++ = ';';
+    return out;
+  };
+  return encode(text, length, result_length, size, width, write);
 }
 
 char* entity_decode(const char* text, int32_t length, int32_t& result_length, int32_t& size) {
   int32_t n = measured(text, length);
-  size = n + 1;
-  char* buffer = static_cast<char*>(malloc(size_t(size)));
+  char* buffer = decoder_buffer(n, size);
   char* out = buffer;
   for (int32_t i = 0; i < n;) {
     if (text[i] != '&') {
@@ -145,18 +155,14 @@ char* entity_decode(const char* text, int32_t length, int32_t& result_length, in
     }
     i = next;
   }
-  *out = 0;
-  result_length = int32_t(out - buffer);
-  return buffer;
+  return finish(buffer, out, result_length);
 }
 
 char* copy_without_nuls(const char* text, int32_t length, int32_t& count, int32_t& size) {
   int32_t n = measured(text, length);
-  size = n + 1;
-  char* buffer = static_cast<char*>(malloc(size_t(size)));
-  count = 0;
+  char* buffer = decoder_buffer(n, size);
+  char* out = buffer;
   for (int32_t i = 0; i < n; ++i)
-    if (text[i]) buffer[count++] = text[i];
-  buffer[count] = 0;
-  return buffer;
+    if (text[i]) *out++ = text[i];
+  return finish(buffer, out, count);
 }
