@@ -40,12 +40,12 @@ int32_t AssemblerParser::Write(const char* path, int32_t, const uint8_t* signatu
   // An older version would keep only the first language's texts.
   int32_t fileVersion = languages.Count() > 1 && version < every_language_version ? every_language_version : version;
   TaggedFile file(application->GetFileManager());
-  if (!file.Create(path, signature, uint32_t(fileVersion))) {
-    writeError.Assign(file.Error());
-    return 1;
-  }
-  if (WriteSections(file)) return 0;
+  bool created = file.Create(path, signature, uint32_t(fileVersion));
+  if (created && WriteSections(file)) return 0;
+  if (!created) writeError.Assign(file.Error());
+  // A path is kept once the output was opened: from then on it is ours to remove.
+  bool opened = file.Path().length > 0;
   file.CloseFile();
-  if (is_regular_file(path)) application->GetFileManager()->Delete(path);
+  if (opened && is_regular_file(path)) application->GetFileManager()->Delete(path);
   return 1;
 }

@@ -135,25 +135,28 @@ TEST_F(Tnasm, AnOutputThatCannotBeCreatedIsReported) {
 }
 
 TEST_F(Tnasm, AFailedWriteLeavesNoPartialOutput) {
-  // A file size limit makes the writes fail part way; the child inherits it.
+  // A file size limit makes the writes fail part way, in the sections or
+  // already in the header; the child inherits it.
   std::string big = Path("big.tna"), out = Path("out.tnc");
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "\tpushi\t" + std::to_string(i) + "\n";
   test::write_file(big, text);
-  test::write_file(out, "an older program");
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct rlimit limited = saved;
-  limited.rlim_cur = 4096;
-  sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  test::Outcome outcome = Run({"-o", out, big});
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, previous);
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.output.rfind("tnasm: Unable to write '" + out + "': ", 0), 0u) << outcome.output;
-  bool exists = access(out.c_str(), F_OK) == 0;
-  EXPECT_FALSE(exists);
+  for (rlim_t limit : {rlim_t(4096), rlim_t(16)}) {
+    test::write_file(out, "an older program");
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = limit;
+    sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    test::Outcome outcome = Run({"-o", out, big});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(outcome.status, 1) << limit;
+    EXPECT_EQ(outcome.output.rfind("tnasm: Unable to write '" + out + "': ", 0), 0u) << outcome.output;
+    bool exists = access(out.c_str(), F_OK) == 0;
+    EXPECT_FALSE(exists) << limit;
+  }
 }
 
 }  // namespace
