@@ -425,6 +425,8 @@ TEST_F(FileLayout, OperandsOfEveryKind) {
       {"pushi\t2147483647", "02 40 ff ff ff 7f"},
       {"pushi\tabc", "02 40 00 00 00 00"},  // a symbol is not a decimal integer
       {"pushi\t1.5", "02 40 00 00 00 00"},
+      {"pushi\t4294967297", "02 40 01 00 00 00"},  // wraps modulo 2^32
+      {"pushf\t1.", "03 80 00 00 00 00 00 00 f0 3f"},
       {"pushf\t2.5", "03 80 00 00 00 00 00 00 04 40"},
       {"pushf\t-0.75", "03 80 00 00 00 00 00 00 e8 bf"},
       {"pushf\t7", "03 80 00 00 00 00 00 00 1c 40"},
@@ -642,6 +644,36 @@ TEST_F(FileLayout, HashImagesOfManyNames) {
   std::string index = hash_head(keys, 12, 4, next);
   for (size_t i = 0; i < keys.size(); ++i) index += le32(uint32_t(3 * i + 2)) + le32(uint32_t(next[i])) + le32(uint32_t(i));
   EXPECT_EQ(test::to_hex(Section(Assemble(program), 0)), test::to_hex(index));
+}
+
+TEST_F(FileLayout, ExternalDeclaredInsideAFunction) {
+  // The declaration takes the next function index and no segment; the
+  // open function keeps its context, locals and parameters around it.
+  std::string file = Assemble(
+      ".function\touter\n"
+      ".local\ta\t\"a\"\n"
+      ".function\text\texternal\n"
+      ".parameter\tp\t\"p\"\treference\n"
+      ".endfunction\n"
+      ".parameter\tq\t\"q\"\n"
+      "\tpushl\tq\n"
+      "\tcall\text\n"
+      ".endfunction\n");
+  std::vector<int32_t> next, outerNext, extNext;
+  std::string func = hash_head({"outer", "ext"}, 8, 0, next);
+  for (int32_t link : next) func += le32(uint32_t(link));
+  std::string outerLocals = hash_head({"a", "q"}, 8, 0, outerNext), extLocals = hash_head({"p"}, 8, 0, extNext);
+  // Pool: 0 outer, 1 a, 2 ext, 3 p, 4 q.
+  func += le32(0) + le32(1) + le32(0) + le32(1) + le32(0) +  // outer: segment 1
+          le32(4) + le32(0) + le32(1) +                      // q by value, local 1
+          outerLocals + le32(1) + le32(uint32_t(outerNext[0])) + le32(4) + le32(uint32_t(outerNext[1]));
+  func += le32(2) + le32(1) + le32(1) + le32(uint32_t(-1)) + le32(uint32_t(-1)) +  // ext
+          le32(3) + le32(1) + le32(0) +                                          // p by reference, local 0
+          extLocals + le32(3) + le32(uint32_t(-1));
+  EXPECT_EQ(test::to_hex(Section(file, tag("func"))), test::to_hex(func));
+  EXPECT_EQ(test::to_hex(Section(file, tag("segs"))),
+            test::to_hex(test::from_hex("02 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00  00 00 00 00 0e 00 00 00"
+                                        "06 40 01 00 00 00 3d 40 01 00 00 00 3c 00")));
 }
 
 // Each operation of the instruction set with its value and the kinds of its
