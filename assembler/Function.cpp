@@ -152,6 +152,7 @@ bool FunctionManager::Read(TaggedFile& file) {
     chains.next[i] = int32_t(get_le32(&links[size_t(i) * 4]));
     if (!HashChains::ValidLink(chains.next[i], stored)) return FailRead(String("Function chain out of range"));
   }
+  if (!chains.ChainsEnd(stored)) return FailRead(String("Function chain does not end"));
   delete[] functions;
   functions = new Function*[size_t(stored) + 1]();
   for (int32_t i = 0; i < stored; ++i) {

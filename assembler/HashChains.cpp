@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "framework/Hash.h"
 #include "framework/TaggedFile.h"
@@ -49,6 +50,16 @@ void HashChains::Reserve(int32_t newCapacity) {
   delete[] next;
   next = grown;
   capacity = newCapacity;
+}
+
+bool HashChains::ChainsEnd(int32_t count) const {
+  std::vector<bool> seen(size_t(count > 0 ? count : 0));
+  for (int32_t b = 0; b < (1 << bits); ++b)
+    for (int32_t at = buckets[b]; at != -1; at = next[at]) {
+      if (seen[size_t(at)]) return false;
+      seen[size_t(at)] = true;
+    }
+  return true;
 }
 
 bool HashChains::WriteHead(TaggedFile& file, int32_t count, int32_t reserved) const {

@@ -64,6 +64,8 @@ public:
                 int32_t* count, String* error);
   // A stored chain link must be -1 or an entry index.
   static bool ValidLink(int32_t link, int32_t count) { return link >= -1 && link < count; }
+  // After reading: every chain ends, no entry lies on two chains or twice on one.
+  bool ChainsEnd(int32_t count) const;
 
   int32_t* buckets;
   int32_t bits;

@@ -211,6 +211,10 @@ bool LocalizedIndex::Read(TaggedFile& file, uint32_t tag) {
       return Fail(String("Localized index link out of range"));
     }
   }
+  if (!chains.ChainsEnd(stored)) {
+    chains.Clear();
+    return Fail(String("Localized index chain does not end"));
+  }
   count = stored;
   file.CloseSection();
   return true;
@@ -367,6 +371,10 @@ bool LocalizedLanguages::Read(TaggedFile& input) {
       chains.Clear();
       return Fail(String("Language link out of range"));
     }
+  }
+  if (!chains.ChainsEnd(stored)) {
+    chains.Clear();
+    return Fail(String("Language chain does not end"));
   }
   count = stored;
   input.CloseSection();

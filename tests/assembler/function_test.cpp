@@ -155,6 +155,7 @@ TEST(FunctionManager, ReadRejectsSectionsThatDoNotFit) {
       {"negative bucket head", 9, le32(uint32_t(-2))},
       {"chain link beyond the count", 13, le32(1)},
       {"chain link below -1", 13, le32(uint32_t(-5))},
+      {"chain that never ends", 13, le32(0)},
       {"name id not pooled", 17, le32(999)},
       {"parameter count beyond the section", 21, le32(0x10000000)},
       {"parameter name not pooled", 37, le32(12345)},

@@ -225,11 +225,13 @@ TEST(LocalizedSections, ReadersRejectWhatTheSectionCannotHold) {
       {"locl bucket number", locl, 7, "\xFF\xFF"},
       {"locl bucket head", locl, 9, le32(1)},
       {"locl language link", locl, 17, le32(4)},
+      {"locl chain that never ends", locl, 17, le32(0)},
       {"index hash bits", lx, 2, "\x20"},
       {"index count", lx, 3, le32(0x7FFFFFFF)},
       {"index bucket number", lx, 11, std::string("\x00\x10", 2)},
       {"index bucket head", lx, 13, le32(uint32_t(-3))},
       {"index entry link", lx, 21, le32(1)},
+      {"index chain that never ends", lx, 21, le32(0)},
       {"locd count", locd, 0, le32(0x15555556)},
       {"locd record link", locd, 12, le32(9)},
   };
