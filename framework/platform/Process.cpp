@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 extern char** environ;
 
@@ -45,6 +47,18 @@ std::string program_directory() {
 bool is_executable(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+bool search_program_directories(const std::function<bool(const char* directory, int32_t length)>& probe) {
+  for (const char* piece = getenv("PATH"); piece && *piece;) {
+    const char* end = strchr(piece, ':');
+    int32_t length = static_cast<int32_t>(end ? end - piece : strlen(piece));
+    if (length > 0 && probe(piece, length)) return true;
+    if (!end) break;
+    piece = end + 1;
+  }
+  std::string own = program_directory();
+  return probe(own.c_str(), static_cast<int32_t>(own.size()));
 }
 
 }  // namespace sys

@@ -1,6 +1,8 @@
 // Child programs and the running program's own place, on POSIX.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,5 +20,13 @@ std::string program_directory();
 
 // True when path names a regular file that this process may execute.
 bool is_executable(const std::string& path);
+
+// Offers probe the places where the toolchain's programs are looked for, in
+// order, until it answers true: each PATH entry (':'-separated; an unset PATH
+// counts as empty, and empty entries are skipped, as they would name the
+// working directory), then the running program's own directory, where the
+// build and an installation put the programs together. The directory is not
+// NUL-terminated. Returns whether probe found one.
+bool search_program_directories(const std::function<bool(const char* directory, int32_t length)>& probe);
 
 }  // namespace sys

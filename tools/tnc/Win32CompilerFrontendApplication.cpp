@@ -46,21 +46,12 @@ int32_t Win32CompilerFrontendApplication::ProbeCompilerDirectory(const char* dir
   return 1;
 }
 
-// The PATH entries in order, then the running program's own directory, where
-// the build and an installation put the three programs together. Empty
-// entries are skipped: they would name the working directory.
 int32_t Win32CompilerFrontendApplication::FindCompilerDirectory() {
-  const char* path = getenv("PATH");
-  for (const char* piece = path; piece && *piece;) {
-    const char* end = strchr(piece, ':');
-    int32_t length = static_cast<int32_t>(end ? end - piece : strlen(piece));
-    if (length > 0 && ProbeCompilerDirectory(piece, length)) return 1;
-    if (!end) break;
-    piece = end + 1;
-  }
-  std::string own = sys::program_directory();
-  if (ProbeCompilerDirectory(own.c_str(), static_cast<int32_t>(own.size()))) return 1;
-  compilerDirectory = own;  // where tnc1 should have been: the start failure names it
+  auto probe = [this](const char* directory, int32_t length) {
+    return ProbeCompilerDirectory(directory, length) != 0;
+  };
+  if (sys::search_program_directories(probe)) return 1;
+  compilerDirectory = sys::program_directory();  // where tnc1 should have been: the start failure names it
   return 0;
 }
 

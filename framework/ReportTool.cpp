@@ -1,0 +1,37 @@
+#include "framework/ReportTool.h"
+
+#include <strings.h>
+
+#include <cstdio>
+
+#include "framework/Application.h"
+#include "framework/File.h"
+
+bool report_long_option(const char* name, const char* usage, const char* program_name) {
+  if (strcasecmp(name, "help") == 0) {
+    printf(usage, program_name);
+    return true;
+  }
+  if (strcasecmp(name, "version") == 0) {
+    fputs("5.20", stdout);
+    return true;
+  }
+  return false;
+}
+
+void write_report_line(File* output, const String& text) {
+  if (output) {
+    String line(text);
+    line.Append("\r\n", 2);
+    output->Write(line.data, line.length);
+  } else {
+    fwrite(text.CStr(), 1, size_t(text.length), stdout);
+    fputc('\n', stdout);
+  }
+}
+
+int32_t report_error(TarnApplication* application, const String& message) {
+  String line = String(application->GetProgramName()) + ": " + message + "\n";
+  application->WriteErrorString(line);
+  return 1;
+}
