@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "framework/platform/Win32FileManager.h"
 #include "tests/assembler/AssemblerHarness.h"
+#include "tests/assembler/ProgramReader.h"
 #include "tests/support/RunProgram.h"
 
 namespace {
@@ -133,6 +135,17 @@ protected:
     return outcome.status == 0 ? test::read_file(output) : std::string();
   }
 
+  // The framework's and the assembler's readers take the file section by section.
+  void ExpectReadsBack(const std::string& file) {
+    std::string path = directory + "/read.tnc";
+    test::write_file(path, file);
+    Win32FileManager files(nullptr);
+    TaggedFile tagged(&files);
+    ASSERT_TRUE(tagged.Open(path.c_str(), FileRead)) << tagged.Error().CStr();
+    test::Program program;
+    EXPECT_TRUE(program.Read(tagged)) << program.failed;
+  }
+
   // The directory's tags, read from the file's own header and rows.
   static std::vector<uint32_t> Tags(const std::string& file) {
     std::vector<uint32_t> tags;
@@ -232,6 +245,7 @@ TEST_F(FileLayout, VariableTablesChainByLengthThenCaselessOrder) {
        {tag("locl"), no_languages},
        {tag("locd"), no_texts}});
   EXPECT_EQ(test::to_hex(file), test::to_hex(expected));
+  ExpectReadsBack(file);
 }
 
 TEST_F(FileLayout, FunctionsWithParametersLocalsAndCalls) {
@@ -309,6 +323,7 @@ TEST_F(FileLayout, FunctionsWithParametersLocalsAndCalls) {
        {tag("locl"), no_languages},
        {tag("locd"), no_texts}});
   EXPECT_EQ(test::to_hex(file), test::to_hex(expected));
+  ExpectReadsBack(file);
 }
 
 TEST_F(FileLayout, TwoLanguagesWithSharedBucketsAndRepeatedNames) {
@@ -374,6 +389,7 @@ TEST_F(FileLayout, TwoLanguagesWithSharedBucketsAndRepeatedNames) {
         "00 00 00 00 0b 00 00 00 04 00 00 00"   // 5 variable a -> 4
         "01 00 00 00 0e 00 00 00 ff ff ff ff"}}); // 6 literal q
   EXPECT_EQ(test::to_hex(file), test::to_hex(expected));
+  ExpectReadsBack(file);
 }
 
 TEST_F(FileLayout, VersionAndLanguageIndexSections) {
