@@ -31,7 +31,10 @@ int32_t CoverageCompilerParser::CompileTag(int32_t flag) {
   return FileCompilerParser::CompileTag(flag);
 }
 
+// Code inside a false TnIFDEF block is never generated: its lines are not
+// code lines.
 int32_t CoverageCompilerParser::EmitOpcode(int32_t opcode, int32_t operand1, int32_t) {
+  if (Suspended()) return 0;
   if (opcode == Op_lineno) {
     if (!lines.Find(operand1)) lines.Insert(new int(operand1));
   } else if (opcode != Op_sourcefile) {

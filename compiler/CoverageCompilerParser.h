@@ -2,6 +2,7 @@
 // decimal number and LF per line, ascending.
 #pragma once
 
+#include "compiler/CompilerOutput.h"
 #include "compiler/FileCompilerParser.h"
 #include "framework/SplayTree.h"
 
@@ -38,7 +39,10 @@ public:
   int32_t EmitEndOfFile() override;
   int32_t EmitCollected(StringOutput*) override { return 0; }
   int32_t WriteQuoted(const char*, int32_t, int32_t) override { return 0; }
+  // Declarations of the code that sub-parsers compile go nowhere.
+  CompilerOutput* CurrentOutput() override { return &silent; }
 
 private:
+  NullCompilerOutput silent;
   SplayTree<int, int> lines{true};
 };

@@ -2,6 +2,7 @@
 // comments and one declaration per function; no code.
 #pragma once
 
+#include "compiler/CompilerOutput.h"
 #include "compiler/FileCompilerParser.h"
 
 class DoxygenCompilerParser : public FileCompilerParser {
@@ -37,4 +38,9 @@ public:
   int32_t EmitEndOfFile() override { return 0; }
   int32_t EmitCollected(StringOutput*) override { return 0; }
   int32_t WriteQuoted(const char*, int32_t, int32_t) override { return 0; }
+  // Declarations of the code that sub-parsers compile go nowhere.
+  CompilerOutput* CurrentOutput() override { return &silent; }
+
+private:
+  NullCompilerOutput silent;
 };

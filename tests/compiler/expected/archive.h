@@ -1,0 +1,1 @@
+/*Archive: keeps a yearly copy of the guest book and reports on its shape.*/

@@ -1,0 +1,1 @@
+value Price_Line( value label, value amount, variable total );

@@ -1,0 +1,1 @@
+/*Guest book: lists the entries of a dBASE table and takes a new one.*/

@@ -1,0 +1,1 @@
+value Line_Total( value price, value quantity );
