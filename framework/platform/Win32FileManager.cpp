@@ -180,10 +180,23 @@ File* Win32FileManager::MakeTemporary(const char* prefix, char** name, int32_t f
   return nullptr;
 }
 
+// The counter goes onto the last name of the prefix. Without one (a trailing
+// separator, "." or "..") it would go onto another name than the caller's,
+// even onto the root's own, beside the root.
+static bool ends_in_name(const char* prefix) {
+  const char* last = prefix + strlen(prefix);
+  while (last > prefix && !sys::is_separator(last[-1])) --last;
+  return *last && strcmp(last, ".") != 0 && strcmp(last, "..") != 0;
+}
+
 File* Win32FileManager::MakeTemporary(FileLocation location, const char* prefix, char** name,
                                       int32_t flags) {
   String full;
   char* full_name;
+  if (!ends_in_name(prefix)) {
+    SetError(String("Invalid temporary filename prefix"));
+    return nullptr;
+  }
   if (!ResolveText(location, prefix, &full)) return nullptr;
   File* file = MakeTemporary(full.data, &full_name, flags);
   if (!file) return nullptr;

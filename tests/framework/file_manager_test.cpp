@@ -451,6 +451,30 @@ TEST_F(FileManagerTest, TemporaryNamesBelowARoot) {
   free(name);
 }
 
+// The counter goes onto the last name of the prefix: a prefix without one
+// would have it put onto another name, even onto the root's own beside it.
+TEST_F(FileManagerTest, TemporaryPrefixesNeedALastName) {
+  std::filesystem::create_directories(Path("root/t"));
+  ASSERT_TRUE(files.SetDataDirectory(Path("root").c_str()));
+  char* name = nullptr;
+  for (const char* prefix : {"", ".", "..", "/", "t/", "t\\", "t/.", "t/..", "t/../.."}) {
+    std::unique_ptr<File> made(files.MakeTemporary(FileLocationData, prefix, &name, FileWrite));
+    EXPECT_EQ(made, nullptr) << prefix;
+    EXPECT_STREQ(files.Error().CStr(), "Invalid temporary filename prefix") << prefix;
+  }
+  std::unique_ptr<File> made(files.MakeTemporary(FileLocationData, "t", "", &name, FileWrite));
+  EXPECT_EQ(made, nullptr);
+  EXPECT_STREQ(files.Error().CStr(), "Invalid temporary filename prefix");
+  EXPECT_FALSE(Has("root.0"));
+  EXPECT_FALSE(Has("root/t.0"));
+  EXPECT_TRUE(std::filesystem::is_empty(Path("root/t")));
+  std::unique_ptr<File> file(files.MakeTemporary(FileLocationData, "t/../x", &name, FileWrite));
+  ASSERT_TRUE(file);
+  EXPECT_STREQ(name, "t/../x.0");
+  EXPECT_TRUE(Has("root/x.0"));
+  free(name);
+}
+
 TEST_F(FileManagerTest, PathsMayUseBackslashes) {
   std::filesystem::create_directory(Path("d"));
   std::string windows = dir + "\\d\\f";
