@@ -564,7 +564,8 @@ std::string hash_head(const std::vector<std::string>& names, int bits, int reser
 }
 
 // Random names over letters of both cases, digits, '_' and, unless they
-// must be identifiers, bytes above 0x7f (which no case folding touches); unique without regard to case when asked.
+// must be identifiers, bytes above 0x7f (which no case folding touches);
+// unique without regard to case when asked.
 std::vector<std::string> random_names(size_t count, bool unique, uint32_t seed, bool identifiers = false) {
   const std::string alphabet = identifiers ? "aAbBzZ_9" : "aAbBzZ_9\xe9\xc9";
   std::vector<std::string> names;
