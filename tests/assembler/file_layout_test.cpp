@@ -623,7 +623,10 @@ TEST_F(FileLayout, StringPoolOfManyTextsAcrossBlocks) {
 
 TEST_F(FileLayout, HashImagesOfManyNames) {
   // Globals and system variables: 12 bits; each entry {name id, next}.
-  std::vector<std::string> names = random_names(1500, true, 11), pool;
+  std::vector<std::string> names = random_names(1500, true, 11);
+  // Empty names are never duplicates: both stay, chained in declaration order.
+  names.insert(names.begin() + 5, "");
+  names.insert(names.begin() + 700, "");
   std::string program;
   for (size_t i = 0; i < names.size(); ++i) program += ".global\tg" + std::to_string(i) + "\t" + pool_text(names[i]) + "\n";
   std::vector<int32_t> next;
