@@ -121,15 +121,109 @@ private:
   int32_t indexed = 0;
 };
 
+// Suffix automaton of a text that grows at its end, with the end of the
+// first occurrence of every state: a search costs the searched length.
+class SuffixAutomaton {
+public:
+  SuffixAutomaton() : states{{0, -1, -1, -1}}, keys(64), targets(64) {}
+
+  void Append(const char* bytes, int32_t length) {
+    for (int32_t i = 0; i < length; ++i) Extend(uint8_t(bytes[i]));
+  }
+
+  int32_t Find(const char* text, int32_t length) const {
+    int32_t state = 0;
+    for (int32_t i = 0; i < length && state >= 0; ++i) state = Next(state, uint8_t(text[i]));
+    return state < 0 ? -1 : states[size_t(state)].first - length + 1;
+  }
+
+private:
+  struct State {
+    int32_t length, link, first, edges;  // edges: head of the list used for cloning
+  };
+  struct Edge {
+    int32_t next;
+    uint8_t byte;
+  };
+
+  static uint64_t Key(int32_t state, uint8_t byte) { return uint64_t(state + 1) << 8 | byte; }
+  size_t Slot(uint64_t key) const {
+    size_t mask = keys.size() - 1, slot = size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (keys[slot] && keys[slot] != key) slot = (slot + 1) & mask;
+    return slot;
+  }
+  int32_t Next(int32_t state, uint8_t byte) const {
+    size_t slot = Slot(Key(state, byte));
+    return keys[slot] ? targets[slot] : -1;
+  }
+  void SetNext(int32_t state, uint8_t byte, int32_t target) {
+    size_t slot = Slot(Key(state, byte));
+    if (!keys[slot]) {
+      if (2 * (filled + 1) > keys.size()) {
+        std::vector<uint64_t> oldKeys(keys.size() * 2);
+        std::vector<int32_t> oldTargets(keys.size() * 2);
+        oldKeys.swap(keys);
+        oldTargets.swap(targets);
+        for (size_t i = 0; i < oldKeys.size(); ++i)
+          if (oldKeys[i]) {
+            size_t to = Slot(oldKeys[i]);
+            keys[to] = oldKeys[i];
+            targets[to] = oldTargets[i];
+          }
+        slot = Slot(Key(state, byte));
+      }
+      keys[slot] = Key(state, byte);
+      ++filled;
+      edges.push_back({states[size_t(state)].edges, byte});
+      states[size_t(state)].edges = int32_t(edges.size() - 1);
+    }
+    targets[slot] = target;
+  }
+  void Extend(uint8_t byte) {
+    int32_t cur = int32_t(states.size()), length = states[size_t(last)].length + 1;
+    states.push_back({length, 0, length - 1, -1});
+    int32_t p = last;
+    for (; p != -1 && Next(p, byte) < 0; p = states[size_t(p)].link) SetNext(p, byte, cur);
+    if (p != -1) {
+      int32_t q = Next(p, byte);
+      if (states[size_t(p)].length + 1 == states[size_t(q)].length) {
+        states[size_t(cur)].link = q;
+      } else {
+        int32_t clone = int32_t(states.size());
+        states.push_back({states[size_t(p)].length + 1, states[size_t(q)].link, states[size_t(q)].first, -1});
+        for (int32_t e = states[size_t(q)].edges; e != -1; e = edges[size_t(e)].next)
+          SetNext(clone, edges[size_t(e)].byte, Next(q, edges[size_t(e)].byte));
+        for (; p != -1 && Next(p, byte) == q; p = states[size_t(p)].link) SetNext(p, byte, clone);
+        states[size_t(q)].link = states[size_t(cur)].link = clone;
+      }
+    }
+    last = cur;
+  }
+
+  std::vector<State> states;
+  std::vector<Edge> edges;
+  std::vector<uint64_t> keys;  // (state + 1, byte); 0 is a free slot
+  std::vector<int32_t> targets;
+  size_t filled = 0;
+  int32_t last = 0;
+};
+
 // Chains of positions in ascending order: exact for byte pairs, by hashed
 // bucket for 4-byte runs (a shared bucket only adds candidates; each is
-// compared in full).
+// compared in full). A search that walks too long a chain hands the text
+// over to a suffix automaton, so packing stays linear in the pool's size
+// whatever its texts.
 class PackingIndex : public SubstringIndex {
 public:
   // Pairs are their own bucket: 16 bits.
   PackingIndex() : pairs(16), fours(min_bits) {}
 
   void Update(const char* content, int32_t used) override {
+    if (automaton) {
+      automaton->Append(content + indexed, used - indexed);
+      indexed = used;
+      return;
+    }
     // About one bucket per two positions: rebuild larger as the text grows.
     int bits = min_bits;
     while (bits < max_bits && (int64_t(1) << (bits + 1)) < used) ++bits;
@@ -145,6 +239,7 @@ public:
 
 protected:
   int32_t Search(const char* content, int32_t used, const char* text, int32_t length) override {
+    if (automaton) return automaton->Find(text, length);
     if (length == 1) {
       const void* hit = std::memchr(content, text[0], size_t(used));
       return hit ? int32_t(static_cast<const char*>(hit) - content) : -1;
@@ -186,10 +281,20 @@ private:
 
   static constexpr int min_bits = 10, max_bits = 22;
 
-  // First candidate of the chain whose text matches; offset is the run's place in the text.
-  static int32_t Walk(const Chains& chains, uint32_t bucket, int32_t offset, const char* content, int32_t used,
-                      const char* text, int32_t length) {
+  // First candidate of the chain whose text matches; offset is the run's
+  // place in the text. Walks may use a few steps for every byte indexed or
+  // searched; past that the automaton takes over.
+  int32_t Walk(const Chains& chains, uint32_t bucket, int32_t offset, const char* content, int32_t used,
+               const char* text, int32_t length) {
+    credit += steps_per_byte * (int64_t(length) + used - credited);
+    credited = used;
     for (int32_t at = chains.chains[bucket].head; at >= 0; at = chains.next[size_t(at)]) {
+      if (--credit < 0) {
+        automaton = std::make_unique<SuffixAutomaton>();
+        automaton->Append(content, indexed);
+        pairs = fours = Chains(1);
+        return automaton->Find(text, length);
+      }
       int64_t start = int64_t(at) - offset;
       if (start >= 0 && start + length <= used && std::memcmp(content + start, text, size_t(length)) == 0)
         return int32_t(start);
@@ -197,7 +302,11 @@ private:
     return -1;
   }
 
+  static constexpr int64_t steps_per_byte = 8;
   Chains pairs, fours;
+  int64_t credit = 1 << 16;
+  int32_t credited = 0;  // bytes of the text counted into credit
+  std::unique_ptr<SuffixAutomaton> automaton;
   int32_t indexed = 0;
 };
 

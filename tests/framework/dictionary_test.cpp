@@ -141,6 +141,14 @@ TEST(Dictionary, IndexedSearchMatchesTheByteSearch) {
       ASSERT_EQ(std::string(indexed.data, size_t(indexed.used)), std::string(searched.data, size_t(searched.used)));
     }
   }
+  // Two letters and long texts: every 4-byte run is frequent, chains get long.
+  DictionaryDataBlock searched(1 << 16), indexed(1 << 16);
+  auto index = SubstringIndex::ForPacking();
+  for (auto& text : random_texts(random, 1500, 2, 40)) {
+    int32_t length = int32_t(text.size());
+    ASSERT_EQ(indexed.Add(text.data(), length, index.get()), searched.Add(text.data(), length)) << text;
+  }
+  EXPECT_EQ(std::string(indexed.data, size_t(indexed.used)), std::string(searched.data, size_t(searched.used)));
 }
 
 // The blocks of a pool as the byte search fills them, written without packing.
