@@ -696,6 +696,25 @@ TEST_F(FileLayout, ExternalDeclaredInsideAFunction) {
                                         "06 40 01 00 00 00 3d 40 01 00 00 00 3c 00")));
 }
 
+TEST_F(FileLayout, OneSegmentPerInternalFunctionInDeclarationOrder) {
+  // More functions than the first allocation of segments and functions.
+  std::string program, code;
+  const uint32_t functions = 70;
+  for (uint32_t i = 0; i < functions; ++i) {
+    program += ".function\tf" + std::to_string(i) + "\n\tpushi\t" + std::to_string(i) + "\n.endfunction\n";
+    program += "\tcall\tf" + std::to_string(i) + "\n";
+  }
+  std::string segs = le32(functions + 1) + le32(0) + le32(0) + le32(6 * functions), data;
+  for (uint32_t i = 0; i < functions; ++i) {
+    segs += le32(6 * functions + 8 * i) + le32(8);
+    code += test::from_hex("3d 40") + le32(i);
+    data += test::from_hex("02 40") + le32(i) + test::from_hex("3c 00");
+  }
+  std::string file = Assemble(program);
+  EXPECT_EQ(test::to_hex(Section(file, tag("segs"))), test::to_hex(segs + code + data));
+  ExpectReadsBack(file);
+}
+
 // Each operation of the instruction set with its value and the kinds of its
 // operands, assembled with operands of those kinds.
 TEST_F(FileLayout, EveryOperationEncodes) {
