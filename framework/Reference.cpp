@@ -53,6 +53,8 @@ void Variable::Make_Reference(Variable* newTarget) {
   for (int32_t i = 0; i < count; ++i) newTarget->Retain();
   String keptName(std::move(name));
   // Holders keep this address, so the reference is built in the same place.
+  // Their old pointers then reach an object of another type: never build with
+  // -fstrict-vtable-pointers, which lets calls through them keep the old type.
   this->Variable::~Variable();
   new (this) ReferenceVariable(ReferenceVariable::Adopting{}, std::move(keptName), count, newTarget);
 }

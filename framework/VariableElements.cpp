@@ -97,8 +97,8 @@ void Variable::DeleteElement(const AggregateIndex& key, int renumber) {
 
 void Variable::Delete_Array_Elements(int first, int count, int renumber) {
   Reshape(VariableShape::Array);
-  if (count == -1) {
-    // Last first; nothing is renumbered.
+  if (count < 0) {
+    // Every negative count reaches the end. Last first; nothing is renumbered.
     while (AggregateElement* last = elements->Last()) {
       if (last->key.index < first) break;
       delete elements->Remove(last->key);

@@ -289,6 +289,8 @@ TEST(VariableArray, DeleteArrayElements) {
       {"1:a 2:b 3:c 4:d", 2, 1, 1, "1:a 2:c 3:d"},
       {"1:a 2:b 3:c 4:d", 2, 2, 0, "1:a 4:d"},
       {"1:a 2:b 3:c 4:d", 3, -1, 1, "1:a 2:b"},
+      {"1:a 2:b 3:c 4:d", 3, -2, 1, "1:a 2:b"},
+      {"1:a 2:b 3:c 4:d", 2, INT32_MIN, 1, "1:a"},
       {"1:a 2:b 3:c 4:d", 0, -1, 0, ""},
       {"1:a 2:b 3:c 4:d", 1, 0, 1, "1:a 2:b 3:c 4:d"},
       {"1:a 5:e 9:i", 2, 5, 1, "1:a 4:i"},
@@ -735,10 +737,10 @@ struct ArrayModelTest : ::testing::TestWithParam<int> {
         return "delete " + std::to_string(i);
       }
       case 3: {  // delete a range
-        int32_t first = Pick(0, hi), count = Pick(-1, hi / 3);
+        int32_t first = Pick(0, hi), count = Pick(-2, hi / 3);
         int renumber = Pick(0, 1);
         v->Delete_Array_Elements(first, count, renumber);
-        if (count == -1) {
+        if (count < 0) {
           m.erase(m.lower_bound(first), m.end());
         } else {
           m.erase(m.lower_bound(first), m.lower_bound(first + count));
