@@ -82,16 +82,18 @@ bool Win32FileManager::SetTemporaryDirectory(const char* path) {
   return SetRoot(TemporaryRoot, path);
 }
 
+Win32FilePath* Win32FileManager::RootOf(FileLocation location, const char** where) {
+  static const char* const names[] = {"data directory", "script directory", "temporary directory"};
+  RootKind kind = location == FileLocationScript                     ? ScriptRoot
+                  : location == FileLocationTemporary && temporaryRoot ? TemporaryRoot
+                                                                       : DataRoot;
+  if (where) *where = names[kind];
+  return kind == ScriptRoot ? scriptRoot : kind == TemporaryRoot ? temporaryRoot : dataRoot;
+}
+
 bool Win32FileManager::Resolve(FileLocation location, const char* path, Win32FilePath** out) {
-  Win32FilePath* root = dataRoot;
-  const char* where = "data directory";
-  if (location == FileLocationScript) {
-    root = scriptRoot;
-    where = "script directory";
-  } else if (location == FileLocationTemporary && temporaryRoot) {
-    root = temporaryRoot;
-    where = "temporary directory";
-  }
+  const char* where;
+  Win32FilePath* root = RootOf(location, &where);
   if (!root) return SetError(String("There is no configured ") + where), false;
   while (sys::is_separator(*path)) ++path;
   auto candidate = std::make_unique<Win32FilePath>(root->Text(), path);
@@ -180,28 +182,18 @@ File* Win32FileManager::MakeTemporary(const char* prefix, char** name, int32_t f
   return nullptr;
 }
 
-// The counter goes onto the last name of the prefix. Without one (a trailing
-// separator, "." or "..") it would go onto another name than the caller's,
-// even onto the root's own, beside the root.
-static bool ends_in_name(const char* prefix) {
-  const char* last = prefix + strlen(prefix);
-  while (last > prefix && !sys::is_separator(last[-1])) --last;
-  return *last && strcmp(last, ".") != 0 && strcmp(last, "..") != 0;
-}
-
 File* Win32FileManager::MakeTemporary(FileLocation location, const char* prefix, char** name,
                                       int32_t flags) {
-  String full;
+  String resolved;
   char* full_name;
-  if (!ends_in_name(prefix)) {
-    SetError(String("Invalid temporary filename prefix"));
-    return nullptr;
-  }
-  if (!ResolveText(location, prefix, &full)) return nullptr;
-  File* file = MakeTemporary(full.data, &full_name, flags);
+  // Resolved with a counter on it, so that every name made lies below the root
+  // and is the file that the caller's prefix with that counter names, also for
+  // a prefix that ends in a separator, "." or "..".
+  if (!ResolveText(location, (std::string(prefix) + ".0").c_str(), &resolved)) return nullptr;
+  std::string full(resolved.data, static_cast<size_t>(resolved.length) - 2);
+  File* file = MakeTemporary(full.c_str(), &full_name, flags);
   if (!file) return nullptr;
-  // The same suffix on the caller's relative prefix names the same file.
-  *name = duplicate_text((std::string(prefix) + (full_name + full.length)).c_str());
+  *name = duplicate_text((std::string(prefix) + (full_name + full.size())).c_str());
   free(full_name);
   return file;
 }
@@ -315,7 +307,14 @@ File* Win32FileManager::Open(FileLocation location, const char* path, int32_t fl
 
 int32_t Win32FileManager::Lock(FileLocation location, const char* path) {
   String full;
-  return ResolveText(location, path, &full) ? Lock(full.data) : 2;
+  if (!ResolveText(location, path, &full)) return 2;
+  // The root is a directory, never a lock, and the lock's temporary file
+  // would lie beside it.
+  if (full == RootOf(location, nullptr)->Text()) {
+    errno = EISDIR;
+    return Fail(), 2;
+  }
+  return Lock(full.data);
 }
 
 bool Win32FileManager::Delete(FileLocation location, const char* path) {

@@ -109,6 +109,8 @@ public:
 private:
   enum RootKind { DataRoot, ScriptRoot, TemporaryRoot };
   bool SetRoot(RootKind kind, const char* path);
+  // The root of a location and the name its messages give it; null without one.
+  Win32FilePath* RootOf(FileLocation location, const char** where);
   bool ResolveText(FileLocation location, const char* path, String* out);
   bool Fail();  // the system's text as the error; false
   bool TimedOut();

@@ -451,28 +451,48 @@ TEST_F(FileManagerTest, TemporaryNamesBelowARoot) {
   free(name);
 }
 
-// The counter goes onto the last name of the prefix: a prefix without one
-// would have it put onto another name, even onto the root's own beside it.
-TEST_F(FileManagerTest, TemporaryPrefixesNeedALastName) {
+// Names made below a root stay below it, and the caller's prefix with the
+// counter names the file that was made, whatever the prefix ends in.
+TEST_F(FileManagerTest, TemporaryNamesNeverLeaveTheRoot) {
   std::filesystem::create_directories(Path("root/t"));
   ASSERT_TRUE(files.SetDataDirectory(Path("root").c_str()));
-  char* name = nullptr;
-  for (const char* prefix : {"", ".", "..", "/", "t/", "t\\", "t/.", "t/..", "t/../.."}) {
-    std::unique_ptr<File> made(files.MakeTemporary(FileLocationData, prefix, &name, FileWrite));
-    EXPECT_EQ(made, nullptr) << prefix;
-    EXPECT_STREQ(files.Error().CStr(), "Invalid temporary filename prefix") << prefix;
+  struct Case {
+    const char* prefix;
+    const char* name;     // what the caller gets ("!" and the error when refused)
+    const char* created;  // below the test's directory
+  } cases[] = {
+      {"", ".0", "root/.0"},
+      {".", "..0", "root/..0"},
+      {"t/", "t/.0", "root/t/.0"},
+      {"t/..", "t/...0", "root/t/...0"},
+      {"t/../x", "t/../x.0", "root/x.0"},
+      {"..", "...0", "root/...0"},
+      {"../root", "!The specified path references a path outside the configured data directory", ""},
+      {"t/../../root", "!The specified path references a path outside the configured data directory", ""},
+  };
+  for (const Case& c : cases) {
+    char* name = nullptr;
+    std::unique_ptr<File> made(files.MakeTemporary(FileLocationData, c.prefix, &name, FileWrite));
+    std::string got = made ? name : std::string("!") + files.Error().CStr();
+    free(made ? name : nullptr);
+    EXPECT_EQ(got, c.name) << c.prefix;
+    if (*c.created) EXPECT_TRUE(Has(c.created)) << c.created;
   }
-  std::unique_ptr<File> made(files.MakeTemporary(FileLocationData, "t", "", &name, FileWrite));
-  EXPECT_EQ(made, nullptr);
-  EXPECT_STREQ(files.Error().CStr(), "Invalid temporary filename prefix");
   EXPECT_FALSE(Has("root.0"));
-  EXPECT_FALSE(Has("root/t.0"));
-  EXPECT_TRUE(std::filesystem::is_empty(Path("root/t")));
-  std::unique_ptr<File> file(files.MakeTemporary(FileLocationData, "t/../x", &name, FileWrite));
-  ASSERT_TRUE(file);
-  EXPECT_STREQ(name, "t/../x.0");
-  EXPECT_TRUE(Has("root/x.0"));
-  free(name);
+}
+
+// The root itself is a directory, not a lock: its temporary file would lie
+// beside the root.
+TEST_F(FileManagerTest, TheRootIsNoLock) {
+  std::filesystem::create_directories(Path("root"));
+  ASSERT_TRUE(files.SetDataDirectory(Path("root").c_str()));
+  for (const char* path : {"", "/", ".", "../root", "a/.."}) {
+    EXPECT_EQ(files.Lock(FileLocationData, path), 2) << path;
+    EXPECT_NE(files.Error().length, 0);
+  }
+  std::vector<std::string> beside;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) beside.push_back(entry.path().filename());
+  EXPECT_EQ(beside, std::vector<std::string>{"root"});
 }
 
 TEST_F(FileManagerTest, PathsMayUseBackslashes) {
