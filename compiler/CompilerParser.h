@@ -200,6 +200,8 @@ protected:
   int32_t CompileLockFile();
   int32_t CompileTarn();
   int32_t CompileInclude();
+  // An included file begins where its tag ends, after a "/>" too.
+  int32_t TagEnd(const TagEntry* entry, const char* text, int32_t length) override;
   int32_t CompileDatabase();
   int32_t CompileFilterTag();
   int32_t CompileMakeIndex();
@@ -317,4 +319,5 @@ protected:
   bool arrayFresh = false;
   AttributeList localizedSlots{this, 6, 5};
   int32_t localizedOpen = 0;
+  std::unique_ptr<Tokenizer> pendingInclude;
 };

@@ -25,6 +25,12 @@ int32_t CompilerParser::CompileInclude() {
     delete included;
     return Report(186, message);
   }
-  BeginInclude(included);
+  pendingInclude.reset(included);
   return 0;
+}
+
+int32_t CompilerParser::TagEnd(const TagEntry* entry, const char* text, int32_t length) {
+  int32_t result = Parser::TagEnd(entry, text, length);
+  if (pendingInclude) BeginInclude(pendingInclude.release());
+  return result;
 }

@@ -143,7 +143,7 @@ TEST_F(Compile, DoxygenSummary) {
 }
 
 TEST_F(Compile, IncludeChain) {
-  Write("a.tn", "A<TnINCLUDE FILE=\"b.tn\">Z");
+  Write("a.tn", "A<TnINCLUDE FILE=\"b.tn\"/>Z");  // the included file begins after "/>"
   Write("b.tn", "B<TnINCLUDE FILE=\"c.tn\">");
   Write("c.tn", "<TnEVAL EXPR=\"{1}\">");
   Compiled run = Tnc1({}, "a.tn");
