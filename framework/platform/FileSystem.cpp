@@ -89,6 +89,9 @@ int64_t seek_file(int handle, int64_t position) { return lseek(handle, position,
 int64_t tell_file(int handle) { return lseek(handle, 0, SEEK_CUR); }
 int64_t seek_end(int handle) { return lseek(handle, 0, SEEK_END); }
 bool touch_file(int handle) { return futimens(handle, nullptr) == 0; }
+bool touch_path(const char* path) {
+  return utimensat(AT_FDCWD, native_path(path).c_str(), nullptr, 0) == 0;
+}
 
 static bool set_lock(int handle, int command, short type, int64_t offset, int64_t length) {
   struct flock lock = {};
@@ -187,6 +190,11 @@ bool move_file_no_replace(const char* source, const char* target) {
   if (link(from.c_str(), to.c_str()) != 0) return false;
   unlink(from.c_str());
   return true;
+}
+
+bool exchange_files(const char* first, const char* second) {
+  return renameat2(AT_FDCWD, native_path(first).c_str(), AT_FDCWD, native_path(second).c_str(),
+                   RENAME_EXCHANGE) == 0;
 }
 
 bool delete_file(const char* path) { return unlink(native_path(path).c_str()) == 0; }

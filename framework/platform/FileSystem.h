@@ -50,6 +50,7 @@ int64_t seek_file(int handle, int64_t position);
 int64_t tell_file(int handle);
 int64_t seek_end(int handle);
 bool touch_file(int handle);
+bool touch_path(const char* path);
 
 // Byte-range locks that belong to the open file, not to the process.
 bool lock_range(int handle, bool exclusive, int64_t offset, int64_t length);
@@ -70,6 +71,8 @@ CopyResult copy_file(const char* source, const char* target);
 CopyResult move_file(const char* source, const char* target);
 // Fails with EEXIST while the target exists.
 bool move_file_no_replace(const char* source, const char* target);
+// Swaps what two names name, at once; EINVAL where the file system cannot.
+bool exchange_files(const char* first, const char* second);
 bool delete_file(const char* path);
 bool make_directory(const char* path);
 bool remove_directory(const char* path);

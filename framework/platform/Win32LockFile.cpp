@@ -27,16 +27,36 @@ bool read_holder(const char* path, Holder* holder) {
   return true;
 }
 
-bool break_lock(const char* path, const std::string& aside, const Holder& judged) {
-  if (sys::move_file(path, aside.c_str()) != sys::CopyResult::Copied) return errno == ENOENT;
-  Holder moved;
-  if (read_holder(aside.c_str(), &moved) && sys::same_file(moved.info, judged.info) &&
-      moved.content == judged.content) {
+static bool is_judged(const char* path, const Holder& judged) {
+  Holder found;
+  return read_holder(path, &found) && sys::same_file(found.info, judged.info) &&
+         found.content == judged.content;
+}
+
+Broken set_aside(const char* path, const std::string& aside, const Holder& judged) {
+  if (sys::move_file(path, aside.c_str()) != sys::CopyResult::Copied)
+    return errno == ENOENT ? Broken::Retry : Broken::Wait;
+  if (is_judged(aside.c_str(), judged) || !sys::move_file_no_replace(aside.c_str(), path))
     sys::delete_file(aside.c_str());
-    return true;
+  return Broken::Retry;
+}
+
+Broken break_lock(const char* path, const char* temporary, const std::string& aside,
+                  const Holder& judged) {
+  // Fresh, so that no waiter elsewhere takes ours for stale while it stands in.
+  sys::touch_path(temporary);
+  if (!sys::exchange_files(temporary, path)) {
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return set_aside(path, aside, judged);
+    return errno == ENOENT ? Broken::Retry : Broken::Wait;
   }
-  if (!sys::move_file_no_replace(aside.c_str(), path)) sys::delete_file(aside.c_str());
-  return true;
+  if (is_judged(temporary, judged)) {
+    sys::delete_file(temporary);
+    return Broken::Taken;
+  }
+  if (sys::exchange_files(temporary, path)) return Broken::Retry;
+  // Its holder released it by deleting ours; what we hold is a lock of nobody.
+  sys::delete_file(temporary);
+  return Broken::Lost;
 }
 
 }  // namespace lockfile
@@ -84,23 +104,27 @@ int32_t Win32FileManager::Lock(const char* path) {
   std::string temporary = std::string(path) + "." + host + "." + process + "." + thread;
   std::string content = process + "!" + thread + ":" + host;
 
-  int handle = sys::open_file(temporary.c_str(), sys::AccessRead | sys::AccessWrite,
-                              sys::Disposition::CreateNew);
-  if (handle < 0) {
-    // A leftover of an earlier run with these ids is not ours to delete.
-    bool leftover = errno == EEXIST;
-    Fail();
-    if (!leftover) sys::delete_file(temporary.c_str());
-    return 2;
-  }
-  bool written = sys::write_file(handle, content.data(), content.size()) >= 0 || Fail();
-  sys::close_file(handle);
   auto give_up = [&](int32_t result, const char* message) {
     sys::delete_file(temporary.c_str());
     if (message) SetError(String(message));
     return result;
   };
-  if (!written) return give_up(2, nullptr);
+  // Our lock file under its temporary name: 0 when made, else 2.
+  auto make_ours = [&]() -> int32_t {
+    int handle = sys::open_file(temporary.c_str(), sys::AccessRead | sys::AccessWrite,
+                                sys::Disposition::CreateNew);
+    if (handle < 0) {
+      // A leftover of an earlier run with these ids is not ours to delete.
+      bool leftover = errno == EEXIST;
+      Fail();
+      if (!leftover) sys::delete_file(temporary.c_str());
+      return 2;
+    }
+    bool written = sys::write_file(handle, content.data(), content.size()) >= 0 || Fail();
+    sys::close_file(handle);
+    return written ? 0 : give_up(2, nullptr);
+  };
+  if (int32_t failed = make_ours()) return failed;
   if (TimedOut()) return give_up(1, "Timed out waiting for lock");
 
   std::string aside = temporary + ".stale";
@@ -113,8 +137,17 @@ int32_t Win32FileManager::Lock(const char* path) {
     // Gone since the rename saw it: try again at once.
     else if (errno == ENOENT && exists) verdict = Verdict::Retry;
     if (verdict == Verdict::Deadlock) return give_up(2, "Possible deadlock detected");
-    // A lock that cannot be broken (a directory that keeps others' files) is waited for.
-    if (verdict == Verdict::Break && !lockfile::break_lock(path, aside, holder)) verdict = Verdict::Wait;
+    if (verdict == Verdict::Break) {
+      switch (lockfile::break_lock(path, temporary.c_str(), aside, holder)) {
+        case lockfile::Broken::Taken: return 0;
+        case lockfile::Broken::Retry: break;
+        // A lock that cannot be broken (a directory that keeps others' files) is waited for.
+        case lockfile::Broken::Wait: verdict = Verdict::Wait; break;
+        case lockfile::Broken::Lost:
+          if (int32_t failed = make_ours()) return failed;
+          break;
+      }
+    }
     if (verdict == Verdict::Wait) Pause();
     if (TimedOut()) return give_up(1, "Timed out waiting for lock");
   }

@@ -232,15 +232,21 @@ TEST_F(LockTest, BreaksTheLockOfADeadProcessAtOnce) {
 }
 
 TEST_F(LockTest, BreaksOnlyTheFileItJudged) {
+  using lockfile::Broken;
   lockfile::Holder judged;
-  std::string aside = Path("aside");
+  std::string ours = Path("ours"), aside = Path("aside");
   Plant("abc", 120);
   ASSERT_TRUE(lockfile::read_holder(lock.c_str(), &judged));
   EXPECT_EQ(judged.content, "abc");
-  lockfile::break_lock(lock.c_str(), aside, judged);
-  EXPECT_TRUE(Entries().empty());
-  lockfile::break_lock(lock.c_str(), aside, judged);  // already gone: nothing to do
-  EXPECT_TRUE(Entries().empty());
+  Put("ours", "mine");
+  EXPECT_EQ(lockfile::break_lock(lock.c_str(), ours.c_str(), aside, judged), Broken::Taken);
+  EXPECT_EQ(Get("lock"), "mine");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"lock"});
+
+  std::filesystem::remove(lock);
+  Put("ours", "mine");
+  EXPECT_EQ(lockfile::break_lock(lock.c_str(), ours.c_str(), aside, judged), Broken::Retry);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"ours"});  // already gone: nothing to do
 
   // Another waiter broke it and took the lock in the meantime: once with new
   // content, once with the same content in another file.
@@ -249,7 +255,29 @@ TEST_F(LockTest, BreaksOnlyTheFileItJudged) {
     ASSERT_TRUE(lockfile::read_holder(lock.c_str(), &judged));
     Put("new", taken);
     std::filesystem::rename(Path("new"), lock);
-    lockfile::break_lock(lock.c_str(), aside, judged);
+    EXPECT_EQ(lockfile::break_lock(lock.c_str(), ours.c_str(), aside, judged), Broken::Retry);
+    EXPECT_EQ(Get("lock"), taken);
+    EXPECT_EQ(Get("ours"), "mine");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"lock", "ours"}));
+  }
+}
+
+TEST_F(LockTest, SetsAsideOnlyTheFileItJudged) {
+  lockfile::Holder judged;
+  std::string aside = Path("aside");
+  Plant("abc", 120);
+  ASSERT_TRUE(lockfile::read_holder(lock.c_str(), &judged));
+  EXPECT_EQ(lockfile::set_aside(lock.c_str(), aside, judged), lockfile::Broken::Retry);
+  EXPECT_TRUE(Entries().empty());
+  EXPECT_EQ(lockfile::set_aside(lock.c_str(), aside, judged), lockfile::Broken::Retry);
+  EXPECT_TRUE(Entries().empty());
+
+  for (const char* taken : {"999!1:testhost", "abc"}) {
+    Plant("abc", 120);
+    ASSERT_TRUE(lockfile::read_holder(lock.c_str(), &judged));
+    Put("new", taken);
+    std::filesystem::rename(Path("new"), lock);
+    EXPECT_EQ(lockfile::set_aside(lock.c_str(), aside, judged), lockfile::Broken::Retry);
     EXPECT_EQ(Get("lock"), taken);
     EXPECT_EQ(Entries(), std::vector<std::string>{"lock"});
   }
