@@ -54,8 +54,10 @@ Broken break_lock(const char* path, const char* temporary, const std::string& as
     return Broken::Taken;
   }
   if (sys::exchange_files(temporary, path)) return Broken::Retry;
-  // Its holder released it by deleting ours; what we hold is a lock of nobody.
-  sys::delete_file(temporary);
+  // Its holder released it by deleting ours: what we hold is a lock of nobody.
+  // Any other failure gives it back over ours.
+  if (errno == ENOENT) sys::delete_file(temporary);
+  else sys::move_file(temporary, path);
   return Broken::Lost;
 }
 
