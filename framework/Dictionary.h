@@ -23,7 +23,8 @@ public:
   // For a block of ordinary size: filters of the byte runs it holds reject
   // most absent texts at once, a scan confirms the rest.
   static std::unique_ptr<SubstringIndex> ForBlock();
-  // For one large block: the positions of every byte pair and 4-byte run.
+  // For one large block: the positions of every byte pair and 4-byte run,
+  // with a suffix automaton in reserve for texts that defeat them.
   static std::unique_ptr<SubstringIndex> ForPacking();
 
   // Starts over for a new, empty block; false when this kind cannot.
