@@ -476,7 +476,9 @@ TEST_F(FileManagerTest, TemporaryNamesNeverLeaveTheRoot) {
     std::string got = made ? name : std::string("!") + files.Error().CStr();
     free(made ? name : nullptr);
     EXPECT_EQ(got, c.name) << c.prefix;
-    if (*c.created) EXPECT_TRUE(Has(c.created)) << c.created;
+    if (*c.created) {
+      EXPECT_TRUE(Has(c.created)) << c.created;
+    }
   }
   EXPECT_FALSE(Has("root.0"));
 }
