@@ -314,6 +314,14 @@ TEST(TagCode, Filters) {
     {R"(<TnIMPORT FILE="f" DELIMITER="," FIELDS="a,b" FILTER="{a gt 1}">x</TnIMPORT>)",
      R"(pushc "f"; pushc ","; pushc "a,b"; pushc "a gt 1"; importf L_end_1; L_start_1:; )"
      R"(pushc "x"; out_comp; import_loop L_start_1; L_end_1:)"},
+    // Increments in a filter need a newer engine in the page's program.
+    {R"(<TnFILTER NAME="d" FILTER="{l.i++ gt 1}">)",
+     R"(.version 1.9; pushc "d"; pushc ""; pushc "l.i++ gt 1"; dbfilter)"},
+    // A call in a filter is not one of the page's calls: its count of
+    // arguments is not held against them.
+    {R"(<TnFUNCTION NAME="f" PARAMETERS="a"></TnFUNCTION><TnFILTER NAME="d" FILTER="{f(1, 2)}"><TnEVAL EXPR="{f(3)}">)",
+     R"~(.function f stdoutinherit; .parameter l_0 "a"; .endfunction; pushc "d"; pushc ""; pushc "f(1, 2)"; dbfilter; )~"
+     R"(pushi 3; call f; out)"},
     {R"(<TnIMPORT FILE="f" DELIMITER="," FIELDS="a" FILTER="{l.v}" FILTER_TYPE="variable"></TnIMPORT>)",
      R"(pushc "f"; pushc ","; pushc "a"; pushl v; pushn; importf L_end_1; L_start_1:; )"
      R"(import_loop L_start_1; L_end_1:)"},
