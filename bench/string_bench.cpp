@@ -6,7 +6,9 @@
 
 namespace {
 
-// Appending words, as messages and paths are built.
+// Appending words, as messages and paths are built. Goal: the time per byte
+// stays flat from short texts to long ones (no copy of the whole text at
+// every 24-byte step).
 void BM_StringAppend(benchmark::State& state) {
   for (auto _ : state) {
     String s;
@@ -15,7 +17,7 @@ void BM_StringAppend(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * state.range(0) * 5);
 }
-BENCHMARK(BM_StringAppend)->Arg(4)->Arg(64)->Arg(1024);
+BENCHMARK(BM_StringAppend)->Arg(4)->Arg(64)->Arg(1024)->Arg(65536);
 
 void BM_StringAppendChar(benchmark::State& state) {
   for (auto _ : state) {

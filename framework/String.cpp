@@ -1,8 +1,10 @@
 #include "framework/String.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "framework/Base64.h"
 #include "framework/Hash.h"
@@ -17,6 +19,10 @@ int32_t rounded_size(int64_t needed) {
 }
 
 char* allocate(int32_t size) { return static_cast<char*>(malloc(size_t(size))); }
+
+// Capacity stays the rounded size, but realloc mostly extends the block in
+// place, so a long text built by appends is not copied at every step.
+char* reallocate(char* data, int32_t size) { return static_cast<char*>(realloc(data, size_t(size))); }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -133,14 +139,13 @@ void String::Append(const char* text, int32_t n) {
   if (n < 0) n = int32_t(strlen(text));
   int64_t total = int64_t(length) + n;
   if (capacity < total + 1) {
-    char* buffer = allocate(capacity = rounded_size(total + 1));
-    memcpy(buffer, data, size_t(length));
-    memcpy(buffer + length, text, size_t(n));  // before the free: text may be our own
-    free(data);
-    data = buffer;
-  } else {
-    memmove(data + length, text, size_t(n));
+    std::less<const char*> before;  // text may lie in our own buffer, which may move
+    bool own = !before(text, data) && before(text, data + capacity);
+    std::ptrdiff_t offset = own ? text - data : 0;
+    data = reallocate(data, capacity = rounded_size(total + 1));
+    if (own) text = data + offset;
   }
+  memmove(data + length, text, size_t(n));
   data[length = int32_t(total)] = 0;
 }
 
@@ -149,12 +154,7 @@ void String::AppendChar(char c) {
     SetChar(c);
     return;
   }
-  if (int64_t(length) + 2 >= capacity) {
-    char* buffer = allocate(capacity = rounded_size(int64_t(capacity) + 1));
-    memcpy(buffer, data, size_t(length));
-    free(data);
-    data = buffer;
-  }
+  if (int64_t(length) + 2 >= capacity) data = reallocate(data, capacity = rounded_size(int64_t(capacity) + 1));
   data[length++] = c;
   data[length] = 0;
 }

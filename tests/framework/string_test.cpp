@@ -79,6 +79,43 @@ TEST(String, AppendCharGrowsOneStepBeforeTheBufferIsFull) {
   expect_terminated(s);
 }
 
+// A long text built piece by piece keeps the 24-byte rounding at every step,
+// whatever the allocator does with the block underneath.
+TEST(String, LongTextsBuiltByAppendingKeepTheRoundedCapacity) {
+  auto rounded = [](int64_t needed) { return int32_t((needed + 23) / 24 * 24); };
+  String s("");
+  std::string model;
+  int32_t capacity = 24;
+  for (int i = 0; i < 20000; ++i) {
+    if (i % 3 == 0) {
+      if (int64_t(model.size()) + 2 >= capacity) capacity = rounded(capacity + 1);
+      s.AppendChar(char('a' + i % 26));
+      model += char('a' + i % 26);
+    } else {
+      std::string piece(size_t(1 + i % 40), char('A' + i % 26));
+      if (capacity < int64_t(model.size() + piece.size()) + 1) capacity = rounded(int64_t(model.size() + piece.size()) + 1);
+      s.Append(piece.data(), int32_t(piece.size()));
+      model += piece;
+    }
+    ASSERT_EQ(s.capacity, capacity) << i;
+  }
+  EXPECT_EQ(text(s), model);
+  expect_terminated(s);
+}
+
+// The text to append may be the String's own, and the buffer may move.
+TEST(String, AppendsFromItsOwnBufferWhenItMustGrow) {
+  String s("abcdefghijklmnopqrstuvw");  // 23 bytes: capacity 24 and full
+  std::string model = text(s);
+  for (int i = 0; i < 8; ++i) {
+    s.Append(s.data + 1, s.length - 1);
+    model += model.substr(1);
+    ASSERT_EQ(text(s), model) << i;
+    EXPECT_EQ(s.capacity, int32_t((model.size() + 1 + 23) / 24 * 24)) << i;
+    expect_terminated(s);
+  }
+}
+
 TEST(String, AppendPrependAndConcatenation) {
   String s;
   s.Append("abc");
