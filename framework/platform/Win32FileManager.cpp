@@ -60,8 +60,12 @@ static const char* const root_messages[3][3] = {
      "The configured temporary directory does not exist, or is not a directory"},
 };
 
+Win32FilePath*& Win32FileManager::Root(RootKind kind) {
+  return kind == DataRoot ? dataRoot : kind == ScriptRoot ? scriptRoot : temporaryRoot;
+}
+
 bool Win32FileManager::SetRoot(RootKind kind, const char* path) {
-  Win32FilePath*& root = kind == DataRoot ? dataRoot : kind == ScriptRoot ? scriptRoot : temporaryRoot;
+  Win32FilePath*& root = Root(kind);
   delete root;
   root = nullptr;
   const char* const* messages = root_messages[kind];
@@ -88,7 +92,7 @@ Win32FilePath* Win32FileManager::RootOf(FileLocation location, const char** wher
                   : location == FileLocationTemporary && temporaryRoot ? TemporaryRoot
                                                                        : DataRoot;
   if (where) *where = names[kind];
-  return kind == ScriptRoot ? scriptRoot : kind == TemporaryRoot ? temporaryRoot : dataRoot;
+  return Root(kind);
 }
 
 bool Win32FileManager::Resolve(FileLocation location, const char* path, Win32FilePath** out) {

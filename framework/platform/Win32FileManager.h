@@ -108,6 +108,7 @@ public:
 
 private:
   enum RootKind { DataRoot, ScriptRoot, TemporaryRoot };
+  Win32FilePath*& Root(RootKind kind);
   bool SetRoot(RootKind kind, const char* path);
   // The root of a location and the name its messages give it; null without one.
   Win32FilePath* RootOf(FileLocation location, const char** where);
