@@ -43,8 +43,6 @@ Broken set_aside(const char* path, const std::string& aside, const Holder& judge
 
 Broken break_lock(const char* path, const char* temporary, const std::string& aside,
                   const Holder& judged) {
-  // Fresh, so that no waiter elsewhere takes ours for stale while it stands in.
-  sys::touch_path(temporary);
   if (!sys::exchange_files(temporary, path)) {
     if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return set_aside(path, aside, judged);
     return errno == ENOENT ? Broken::Retry : Broken::Wait;
@@ -131,6 +129,9 @@ int32_t Win32FileManager::Lock(const char* path) {
 
   std::string aside = temporary + ".stale";
   for (;;) {
+    // Stamped at each attempt: a lock taken after a long wait is fresh, not
+    // stale in the eyes of waiters elsewhere.
+    sys::touch_path(temporary.c_str());
     if (sys::move_file_no_replace(temporary.c_str(), path)) return 0;
     bool exists = errno == EEXIST;
     Holder holder;

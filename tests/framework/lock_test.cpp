@@ -207,11 +207,19 @@ TEST_F(LockTest, AnotherProcessHoldsUntilItDeletes) {
   EXPECT_EQ(files.Lock(lock.c_str()), 1);
   EXPECT_EQ(Get("lock"), held);
 
+  struct timespec asked;
+  clock_gettime(CLOCK_REALTIME, &asked);
   ASSERT_EQ(write(to_child[1], "r", 1), 1);
   app.ExpireIn(10000);
   EXPECT_EQ(files.Lock(lock.c_str()), 0);
   EXPECT_EQ(Get("lock"), own_content("testhost"));
   EXPECT_EQ(wait_for(child), 0);
+  // Stamped when taken, not when the wait began: a long wait must not make a
+  // fresh lock look stale to waiters elsewhere.
+  struct stat taken;
+  ASSERT_EQ(stat(lock.c_str(), &taken), 0);
+  int64_t waited_ns = (taken.st_mtim.tv_sec - asked.tv_sec) * 1000000000LL + (taken.st_mtim.tv_nsec - asked.tv_nsec);
+  EXPECT_GE(waited_ns, 15000000);  // the holder lets go 30 ms after it is asked
   for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]}) close(fd);
 }
 
