@@ -145,7 +145,8 @@ const AttributeRow rows[] = {
   REFUSED(Tag_Localized, A_Id, 72, 3, Literal_Text, 114,
           "Expression not valid for TnLOCALIZED ID attribute"),
   {Tag_Localized, A_Name, 73, 5, Literal_Variable, Value_Variable, -1, 0, nullptr},
-  {Tag_Localized, A_StandardOutputLevel, 74, -1, Literal_StandardLevel, Value_String, 6, 0, nullptr},
+  {Tag_Localized, A_StandardOutputLevel, 74, -1, Literal_StandardLevel, Value_String, 6, 0,
+   nullptr},
   CONSTANT(Tag_LocalizedToken, A_Value, 77, 0),
   {Tag_LocalizedToken, A_Name, 76, 1, Literal_Token, Value_LocalizedToken, -1, 0, nullptr},
   REFUSED(Tag_LocalizedText, A_Language, 75, 2, Literal_Text, 114,
@@ -334,9 +335,10 @@ int32_t CompilerParser::HandleAttributeName(const char* text, int32_t length) {
 AttributeValue* CompilerParser::RowSlot(const AttributeRow* row) {
   if (row->slot != nextArraySlot) return attributes.Slot(row->slot);
   if (arrayList) return arrayList->Slot(arrayElementCount++);
-  Report(146, String(row->tag == Tag_Dimension
-                         ? "TnDIMENSION found outside of <TnASSIGNARRAY> or <TnREFERENCEARRAY> block"
-                         : "TnMEMBER found outside of <TnASSIGNARRAY> or <TnREFERENCEARRAY> block"));
+  const char* tag = row->tag == Tag_Dimension ? "TnDIMENSION" : "TnMEMBER";
+  String message(tag);
+  message += " found outside of <TnASSIGNARRAY> or <TnREFERENCEARRAY> block";
+  Report(146, message);
   return nullptr;
 }
 
@@ -363,8 +365,8 @@ int32_t CompilerParser::StoreLiteral(const AttributeRow* row, const char* text, 
       break;
     case Literal_Variable:
     case Literal_Token:
-      stored = slot->SetVariable(this, text, length,
-                                 row->literal == Literal_Token ? Value_LocalizedToken : Value_Variable);
+      stored = slot->SetVariable(
+          this, text, length, row->literal == Literal_Token ? Value_LocalizedToken : Value_Variable);
       break;
     case Literal_Index:
     case Literal_Positive: {

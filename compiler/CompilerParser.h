@@ -230,7 +230,9 @@ protected:
   int32_t HandleBlockTag(int32_t id, int32_t end);
   // The condition in a slot, compared with zero unless it is a truth value.
   int32_t EmitTruthTest(int32_t slot);
-  // Pushes slots start to end - 1, then writes the instruction.
+  // Pushes slots from to to - 1 (an empty slot pushes the empty string).
+  int32_t PushSlots(int32_t from, int32_t to);
+  // Pushes slots 0 to end - 1, then writes the instruction.
   int32_t EmitSlotsAnd(int32_t end, int32_t opcode);
   bool Given(int32_t slot) { return attributes.Given(slot); }
   // A valueless flag attribute left as the last one of its tag.

@@ -73,7 +73,8 @@ int32_t CompilerParser::CompileWhile() {
 int32_t CompilerParser::CompileFor() {
   enum { Index, First, Next, Last, Count, Expression };
   if (!Given(Last) && !Given(Expression)) {
-    if (!Given(Count)) return Report(207, String("TnFOR requires the COUNT, LAST, or EXPR attribute"));
+    if (!Given(Count))
+      return Report(207, String("TnFOR requires the COUNT, LAST, or EXPR attribute"));
     if (Given(First) || Given(Next))
       return Report(208, String("When the COUNT attribute is specified, FIRST and NEXT may not be "
                                 "specified"));

@@ -148,7 +148,8 @@ int32_t CompilerParser::CompileFilterTag() {
 int32_t CompilerParser::CompileMakeIndex() {
   enum { Name, IndexFile, Expression, Flags, Type };
   int32_t result = 0;
-  if (!Given(IndexFile)) result = Report(138, String("TnMAKEINDEX requires the INDEXFILE attribute"));
+  if (!Given(IndexFile))
+    result = Report(138, String("TnMAKEINDEX requires the INDEXFILE attribute"));
   if (!Given(Expression))
     result = Worse(result, Report(139, String("TnMAKEINDEX requires the EXPRESSION attribute")));
   if (attributes.Slot(Type)->FilterType() == 2)

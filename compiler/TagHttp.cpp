@@ -37,7 +37,7 @@ int32_t CompilerParser::CompileCall() {
   if (minor) {
     if (int32_t failed = EmitVersion(1, minor)) return failed;
   }
-  for (int32_t i = 0; i < pushed; i++) result = Worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
+  result = Worse(result, PushSlots(0, pushed));
   result = Worse(result, opcode == Op_httpn ? EmitJumpCount(opcode, Label_End, label, pushed)
                                             : EmitJump(opcode, Label_End, label));
   return Worse(result, EmitLabel(Label_Start, label));
@@ -51,8 +51,7 @@ int32_t CompilerParser::CompileCallStop() {
 
 int32_t CompilerParser::CompileCommerce() {
   if (!Given(0)) return Report(132, String("TnCOMMERCE tag requires METHOD attribute"));
-  int32_t result = 0;
-  for (int32_t i = 0; i < 3; i++) result = Worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
+  int32_t result = PushSlots(0, 3);
   int32_t label = NewLabel();
   blocks[Block_Commerce].Push(new Resolution_Info(label, CurrentLine(), FileName()));
   result = Worse(result, EmitOpcode(Op_spush));

@@ -14,9 +14,7 @@ int32_t CompilerParser::CompileImport() {
   if (filtered) {
     if (int32_t result = CompileFilterSlot(Filter, Type)) return result;
   }
-  int32_t result = 0;
-  for (int32_t i = 0; i < (filtered ? 4 : 3); i++)
-    result = Worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
+  int32_t result = PushSlots(0, filtered ? 4 : 3);
   int32_t label = NewLabel();
   blocks[Block_Import].Push(new Resolution_Info(label, CurrentLine(), FileName()));
   result = Worse(result, EmitJump(filtered ? Op_importf : Op_import, Label_End, label));

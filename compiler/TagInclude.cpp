@@ -11,7 +11,8 @@ int32_t CompilerParser::CompileInclude() {
   // itself is caught one level down.
   for (Tokenizer* waiting = includes.Top(); waiting; waiting = includes.Next()) {
     const String& open = waiting->Name();
-    if (open.length == name->length && std::memcmp(open.data, name->data, size_t(name->length)) == 0) {
+    if (open.length == name->length && name->length > 0 &&
+        std::memcmp(open.data, name->data, size_t(name->length)) == 0) {
       Report(185, String("Recursive TnINCLUDE detected"));
       return 2;
     }

@@ -15,8 +15,7 @@ int32_t CompilerParser::CompilePop() {
   if (!Given(0) || !Given(1) || !Given(2) || !Given(3))
     return Report(141, String("TnPOP requires the MAILHOST, LOGIN, PASSWORD, and DIRECTORY "
                               "attributes"));
-  int32_t result = 0;
-  for (int32_t i = 0; i < 4; i++) result = Worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
+  int32_t result = PushSlots(0, 4);
   int32_t label = NewLabel();
   blocks[Block_Pop].Push(new Resolution_Info(label, CurrentLine(), FileName()));
   result = Worse(result, EmitJump(Op_pop3, Label_End, label));
@@ -50,23 +49,19 @@ int32_t CompilerParser::EmitSmtp(int32_t label) {
   int32_t used = 0;
   for (int32_t i = 0; i < SmtpSlots; i++)
     if (Given(i)) used = i + 1;
-  auto push = [&](int32_t from, int32_t to) {
-    int32_t result = 0;
-    for (int32_t i = from; i < to; i++) result = Worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
-    return result;
-  };
   if (used <= Port) {
-    int32_t result = push(0, Port);
+    int32_t result = PushSlots(0, Port);
     return Worse(result, EmitJump(Op_smtp, Label_End, label));
   }
-  if (!Given(Port)) attributes.Slot(Port)->SetConstant(ConstantId("25", 2, Escape_Backslash), Value_String);
+  if (!Given(Port))
+    attributes.Slot(Port)->SetConstant(ConstantId("25", 2, Escape_Backslash), Value_String);
   if (TargetVersion() >= 5.18) {
     int32_t result = EmitVersion(1, 10);
-    result = Worse(result, push(0, used));
+    result = Worse(result, PushSlots(0, used));
     return Worse(result, EmitJumpCount(Op_smtpn, Label_End, label, used));
   }
   int32_t version = VariableIndex("tarnversion", 11, Scope_System);
-  int32_t result = push(0, Port);
+  int32_t result = PushSlots(0, Port);
   result = Worse(result, EmitOpcode(Op_pushs, version));
   result = Worse(result, EmitOperandText(Op_pushf, "5.18", 4, 0));
   result = Worse(result, EmitOpcode(Op_lt));
@@ -74,7 +69,7 @@ int32_t CompilerParser::EmitSmtp(int32_t label) {
   result = Worse(result, EmitJump(Op_smtp, Label_End, label));
   result = Worse(result, EmitJump(Op_jmp, Label_Start, label));
   result = Worse(result, EmitLabel(Label_VersionTestANew, label));
-  result = Worse(result, push(Port, used));
+  result = Worse(result, PushSlots(Port, used));
   result = Worse(result, EmitJumpCount(Op_smtpn, Label_End, label, used));
   return Worse(result, EmitLabel(Label_Start, label));
 }

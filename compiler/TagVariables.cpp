@@ -21,9 +21,15 @@ void CompilerParser::MoveValue(AttributeValue* to, AttributeValue* from) {
   from->Empty();
 }
 
-int32_t CompilerParser::EmitSlotsAnd(int32_t end, int32_t opcode) {
+int32_t CompilerParser::PushSlots(int32_t from, int32_t to) {
   int32_t result = 0;
-  for (int32_t i = 0; i < end; i++) result = Worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
+  for (int32_t i = from; i < to; i++)
+    result = Worse(result, attributes.Slot(i)->Emit(this, 0, 0, 0));
+  return result;
+}
+
+int32_t CompilerParser::EmitSlotsAnd(int32_t end, int32_t opcode) {
+  int32_t result = PushSlots(0, end);
   return Worse(result, EmitOpcode(opcode));
 }
 
@@ -40,7 +46,8 @@ int32_t CompilerParser::CompileHide() {
 int32_t CompilerParser::CompileAssign() {
   int32_t result = 0;
   if (!Given(0)) result = Report(187, String("TnASSIGN requires the VALUE attribute"));
-  if (!Given(1)) result = Worse(result, Report(187, String("TnASSIGN requires the NAME attribute")));
+  if (!Given(1))
+    result = Worse(result, Report(187, String("TnASSIGN requires the NAME attribute")));
   if (result) return result;
   return attributes.EmitAssignment(0, 1, 2, 3, nullptr, 0);
 }
@@ -69,15 +76,17 @@ int32_t CompilerParser::CompileReferenceArray() {
   CompleteFlag();
   int32_t result = 0;
   if (!Given(0)) result = Report(209, String("TnREFERENCEARRAY requires the VARIABLE attribute"));
-  if (!Given(1)) result = Worse(result, Report(210, String("TnREFERENCEARRAY requires the NAME attribute")));
+  if (!Given(1))
+    result = Worse(result, Report(210, String("TnREFERENCEARRAY requires the NAME attribute")));
   CompileAssignArray();
   return result;
 }
 
 int32_t CompilerParser::OpenArray(int32_t tag) {
   if (arrayList)
-    return Report(120, String(tag == Tag_AssignArray ? "Nested TnASSIGNARRAY blocks are not allowed"
-                                                     : "Nested TnREFERENCEARRAY blocks are not allowed"));
+    return Report(120, String(tag == Tag_AssignArray
+                                  ? "Nested TnASSIGNARRAY blocks are not allowed"
+                                  : "Nested TnREFERENCEARRAY blocks are not allowed"));
   arrayElementCount = 0;
   arrayList = new AttributeList(this, 10, 10);
   arrayFresh = true;
@@ -87,9 +96,10 @@ int32_t CompilerParser::OpenArray(int32_t tag) {
 
 int32_t CompilerParser::CloseArray(int32_t tag) {
   if (!arrayList)
-    return Report(119, String(tag == Tag_AssignArray
-                                  ? "Found </TnASSIGNARRAY> without matching <TnASSIGNARRAY>"
-                                  : "Found </TnREFERENCEARRAY> without matching <TnREFERENCEARRAY>"));
+    return Report(119,
+                  String(tag == Tag_AssignArray
+                             ? "Found </TnASSIGNARRAY> without matching <TnASSIGNARRAY>"
+                             : "Found </TnREFERENCEARRAY> without matching <TnREFERENCEARRAY>"));
   int32_t result = 0;
   if (tag == Tag_AssignArray)
     result = arraySlots.EmitAssignment(0, 1, 2, 3, arrayList, arrayElementCount);
