@@ -2,10 +2,13 @@
 // one table of sources and the instructions they compile to per family.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/compiler/AssemblyListing.h"
+#include "tests/support/RunProgram.h"
 
 namespace {
 
@@ -26,11 +29,22 @@ std::string code_of(const std::string& source, const std::vector<std::string>& o
   return code;
 }
 
+// The assembler takes what the compiler wrote.
+void expect_assembles(const std::string& text, const std::string& source) {
+  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "tag_code";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "case.tna", std::ios::binary) << text;
+  test::Outcome assembled = test::run_program(
+      TARN_BIN_DIR "/tnasm", {"tnasm", "-o", (dir / "case.tnc").string(), (dir / "case.tna").string()});
+  EXPECT_EQ(assembled.status, 0) << source << "\n" << assembled.output << text;
+}
+
 void expect_cases(const std::vector<Case>& cases, const std::vector<std::string>& options = {}) {
   for (const Case& c : cases) {
     test::Compiled compiled = test::compile(c.source, options);
     EXPECT_EQ(compiled.failed, 0) << c.source << "\n" << compiled.printed;
     EXPECT_EQ(code_of(c.source, options), c.code) << c.source;
+    expect_assembles(compiled.text, c.source);
   }
 }
 
@@ -417,6 +431,8 @@ TEST(TagCode, EngineVersionForms) {
             R"(spush; .version 1.7; pushc "u"; pushc "GET"; pushc ""; pushc ""; pushc ""; pushc ""; )"
             R"(pushc ""; pushc ""; pushc ""; pushc "p"; httpn L_end_1, 10; L_start_1:; )"
             R"(http_loop L_start_1; L_end_1:; spop)");
+  for (const char* source : {smtp, R"(<TnCALL ACTION="u" METHOD="GET" CERTPASS="p"></TnCALL>)"})
+    expect_assembles(test::compile(source, {"-C", "4.50"}).text, source);
   // When the version warning counts as an error, the instruction is not written.
   test::Compiled refused =
       test::compile(R"(<TnCALL ACTION="u" METHOD="GET" HEADERS="h"></TnCALL>)", {"-C", "4.00", "-X", "13"});
