@@ -334,6 +334,11 @@ int32_t CompilerParser::HandleAttributeName(const char* text, int32_t length) {
 // array list (null outside one, after error 146).
 AttributeValue* CompilerParser::RowSlot(const AttributeRow* row) {
   if (row->slot != nextArraySlot) return attributes.Slot(row->slot);
+  if (arrayList && Suspended()) {
+    // An element written where no code is generated is no element.
+    spareValue.Empty();
+    return &spareValue;
+  }
   if (arrayList) return arrayList->Slot(arrayElementCount++);
   const char* tag = row->tag == Tag_Dimension ? "TnDIMENSION" : "TnMEMBER";
   String message(tag);

@@ -182,6 +182,9 @@ TEST(TagCode, Variables) {
     // A conditional inside the block leaves the block's own values alone.
     {R"(<TnASSIGNARRAY NAME="g.t" VALUE="v"><TnIFNDEF NAME="X"><TnDIMENSION INDEX="2"></TnIFNDEF></TnASSIGNARRAY>)",
      R"(pushc "v"; pushg t; pushc "2"; elem; store)"},
+    {R"(<TnASSIGNARRAY NAME="g.t" VALUE="v"><TnIFDEF NAME="X"><TnDIMENSION INDEX="2"></TnIFDEF>)"
+     R"(<TnMEMBER NAME="m"></TnASSIGNARRAY>)",
+     R"(pushc "v"; pushg t; pushc "m"; memb; store)"},
     {R"(<TnREFERENCE VARIABLE="g.a" NAME="l.r">)", "pushg a; poprl r; .version 1.5"},
     {R"(<TnREFERENCE VARIABLE="g.a" NAME="l.r" COPY>)", "pushg a; popl r"},
     {R"(<TnREFERENCE VARIABLE="g.a[2]" NAME="l.r" MEMBER="m">)",
