@@ -1,6 +1,7 @@
 // The code of every tag family, read back as the assembler would see it:
 // one table of sources and the instructions they compile to per family.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -31,7 +32,9 @@ std::string code_of(const std::string& source, const std::vector<std::string>& o
 
 // The assembler takes what the compiler wrote.
 void expect_assembles(const std::string& text, const std::string& source) {
-  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "tag_code";
+  // Each test runs as a process of its own, possibly beside the others.
+  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                              ("tag_code_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "case.tna", std::ios::binary) << text;
   test::Outcome assembled = test::run_program(
