@@ -39,20 +39,26 @@ python3 "$root/bench/gen_source.py" page.tn page.lua "$bytes"
 tn_bytes=$(stat -c %s page.tn)
 lua_bytes=$(stat -c %s page.lua)
 
-# The programs, in the order of the table: name, source size, command.
+# The programs, in the order of the table.
 names=("tnc1 (source to assembly text)" "tnasm (assembly text to program)" "tnc (whole compile)" "luac5.4")
 sizes=("$tn_bytes" "$tn_bytes" "$tn_bytes" "$lua_bytes")
-commands=("$bin/tnc1 -o page.tna page.tn" "$bin/tnasm -o page.tnc page.tna"
-          "$bin/tnc -o page.tnc page.tn" "luac5.4 -o page.luac page.lua")
+command_of() {
+  case $1 in
+    0) cmd=("$bin/tnc1" -o page.tna page.tn) ;;
+    1) cmd=("$bin/tnasm" -o page.tnc page.tna) ;;
+    2) cmd=("$bin/tnc" -o page.tnc page.tn) ;;
+    3) cmd=(luac5.4 -o page.luac page.lua) ;;
+  esac
+}
 
 # run P: runs program P once; appends its wall and processor time (user +
 # system, which other load on the machine disturbs less) in microseconds and
 # its peak resident memory in KiB to results.P.
 run() {
-  local start end rss user sys
+  local start end rss user sys cmd
+  command_of "$1"
   start=$(date +%s%N)
-  # shellcheck disable=SC2086 # the commands hold no blanks inside arguments
-  if ! /usr/bin/time -f '%M %U %S' -o usage.txt ${commands[$1]} >out.txt; then
+  if ! /usr/bin/time -f '%M %U %S' -o usage.txt "${cmd[@]}" >out.txt; then
     echo "${names[$1]} failed:" >&2; sed -n 1,20p out.txt >&2; exit 1
   fi
   end=$(date +%s%N)
