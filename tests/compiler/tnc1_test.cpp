@@ -201,6 +201,62 @@ TEST_F(Tnc1, WarningSwitches) {
   }
 }
 
+// A warning from an included file is preceded by its includers, innermost
+// first; a suppressed one prints nothing at all, its chain included.
+TEST_F(Tnc1, IncludeChainsFollowTheWarningSwitches) {
+  Write("main.src", "x\n<TnINCLUDE FILE=\"b.inc\">\n");
+  Write("b.inc", "l1\nl2\nl3\nl4\n<TnINCLUDE FILE=\"c.inc\">");
+  Write("c.inc", "<TnBOGUS>\n");
+  const std::string warning =
+      "In file included from b.inc at line 5\n"
+      "In file included from main.src at line 2\n"
+      "c.inc:1: CW_8: Tag name 'TnBOGUS' may be a misspelled or obsolete Tarn Script tag\n";
+  struct Case {
+    std::vector<std::string> options;
+    int status;
+    std::string output;
+  } cases[] = {
+      {{}, 0, warning},
+      {{"-w", "8"}, 0, ""},
+      {{"-X", "8"}, 1, warning},
+      {{"-w", "all", "-W", "8", "-X", "8"}, 1, warning},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.push_back("main.src");
+    Result run = tnc1(args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(Exists("output.tna"), c.status == 0);
+  }
+}
+
+// Of the warnings, only those numbered 50 and up start suppressed.
+TEST_F(Tnc1, NoEffectWarningIsOffUntilEnabled) {
+  Write("page.src", "<TnFUNCTION NAME=\"f\" ERROROUTPUTLEVEL=\"syntax\"></TnFUNCTION>");
+  const std::string warning =
+      "page.src:1: CW_51: Value \"syntax\" has no effect in compiled Tarn Script for the "
+      "\"ERROROUTPUTLEVEL\" attribute\n";
+  struct Case {
+    std::vector<std::string> options;
+    int status;
+    std::string output;
+  } cases[] = {
+      {{}, 0, ""},
+      {{"-W", "51"}, 0, warning},
+      {{"-W", "all"}, 0, warning},
+      {{"-W", "51", "-X", "51"}, 1, warning},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.push_back("page.src");
+    Result run = tnc1(args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.output, c.output);
+    EXPECT_EQ(Exists("output.tna"), c.status == 0);
+  }
+}
+
 TEST_F(Tnc1, AllErrorsOfAFileAreReportedAndLaterInputsAreNotCompiled) {
   Write("bad.src", "a<b)\n</ 5>\n");
   Write("later.src", "<TnFOO>");
