@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,8 @@ protected:
     root = mkdtemp(pattern);
     fs::create_directories(root / "tmp");
     fs::create_directories(root / "libs");
+    // Relative outputs land here, never in whatever directory the test was started from.
+    ASSERT_EQ(chdir(root.c_str()), 0);
   }
   void TearDown() override { fs::remove_all(root); }
 
