@@ -135,7 +135,10 @@ int32_t ExpressionParser::OperatorToken(const char* text, int32_t length, Tokeni
     return result;
   }
   if (op->id == Op_Member) pendingKind = Pending_Member;
-  if (op->id != Op_Increment && op->id != Op_Decrement) operandSeen = 0;
+  // A closing bracket ends an operand, so "a[1]-1" subtracts instead of
+  // reading "-1" as a signed number.
+  if (op->id == Op_CloseBracket) operandSeen = 1;
+  else if (op->id != Op_Increment && op->id != Op_Decrement) operandSeen = 0;
   return 0;
 }
 

@@ -109,6 +109,9 @@ TEST(ExpressionCode, ArrayAndMemberPaths) {
       {"g.a:name", "pushg a; pushc \"name\"; memb_ro; .version 1.3"},
       {"g.a[2]:b + 1", "pushg a; pushi 2; elem_ro; .version 1.3; pushc \"b\"; memb_ro; .version 1.3; pushi 1; add"},
       {"f(g.a[1])", "pushg a; pushi 1; elem; call f"},
+      {"g.a[1]-1", "pushg a; pushi 1; elem_ro; .version 1.3; pushi 1; sub"},
+      {"g.a[1] -1", "pushg a; pushi 1; elem_ro; .version 1.3; pushi 1; sub"},
+      {"g.a[1]*-1", "pushg a; pushi 1; elem_ro; .version 1.3; pushi -1; mul"},
   });
   // Engines up to 4.06 read through the writable forms.
   check({{"g.a[1]:b", "pushg a; pushi 1; elem; pushc \"b\"; memb"}}, {"-C", "4.06"});
