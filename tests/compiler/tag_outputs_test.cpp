@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -67,12 +67,22 @@ protected:
 
 TEST(TagOutputs, ExamplesUseEveryTag) {
   std::set<uint32_t> used;
-  std::regex tag("<\\s*/?\\s*([A-Za-z][A-Za-z-]*)");
   for (const std::string& name : example_names()) {
     std::string text = read_file(fs::path(TARN_SOURCE_DIR) / "examples" / (name + ".tn"));
-    for (std::sregex_iterator it(text.begin(), text.end(), tag), end; it != end; ++it) {
-      std::string word = (*it)[1];
-      const TagEntry* entry = TagLookup().Find(word.data(), int32_t(word.size()));
+    // Every "<" or "</" followed by a name, blanks allowed between them.
+    auto blank = [&](size_t i) { return i < text.size() && isspace(static_cast<unsigned char>(text[i])); };
+    auto letter = [&](size_t i, bool dash) {
+      return i < text.size() && (isalpha(static_cast<unsigned char>(text[i])) || (dash && text[i] == '-'));
+    };
+    for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+      size_t i = at + 1;
+      while (blank(i)) i++;
+      if (i < text.size() && text[i] == '/') i++;
+      while (blank(i)) i++;
+      size_t first = i;
+      if (!letter(i, false)) continue;
+      while (letter(i, true)) i++;
+      const TagEntry* entry = TagLookup().Find(text.data() + first, int32_t(i - first));
       if (entry) used.insert(entry->id);
     }
   }
