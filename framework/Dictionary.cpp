@@ -215,8 +215,9 @@ private:
 // whatever its texts.
 class PackingIndex : public SubstringIndex {
 public:
-  // Pairs are their own bucket: 16 bits.
-  PackingIndex() : pairs(16), fours(min_bits) {}
+  // Pairs are their own bucket: 16 bits. Sized for the expected bytes, so
+  // that a block filled to that size never rebuilds its chains.
+  explicit PackingIndex(int32_t expected) : pairs(16, expected), fours(BitsFor(expected), expected) {}
 
   void Update(const char* content, int32_t used) override {
     if (automaton) {
@@ -224,11 +225,10 @@ public:
       indexed = used;
       return;
     }
-    // About one bucket per two positions: rebuild larger as the text grows.
-    int bits = min_bits;
-    while (bits < max_bits && (int64_t(1) << (bits + 1)) < used) ++bits;
+    // Rebuild larger when the text outgrows what was expected.
+    int bits = BitsFor(used);
     if (bits > 64 - fours.shift) {
-      fours = Chains(bits);
+      fours = Chains(bits, int32_t(fours.next.size()));
       for (int32_t at = 3; at < indexed; ++at) fours.Link(fours.Bucket(quad_at(content + at - 3)), at - 3);
     }
     for (; indexed < used; ++indexed) {
@@ -263,7 +263,8 @@ private:
     int32_t head = -1, tail = -1, count = 0;
   };
   struct Chains {
-    explicit Chains(int bucketBits) : shift(64 - bucketBits), chains(size_t(1) << bucketBits) {}
+    Chains(int bucketBits, int32_t positions)
+        : shift(64 - bucketBits), chains(size_t(1) << bucketBits), next(size_t(std::max(positions, 0)), -1) {}
     uint32_t Bucket(uint64_t run) const { return uint32_t((run * 0x9E3779B97F4A7C15ull) >> shift); }
     void Link(uint32_t bucket, int32_t start) {
       if (next.size() <= size_t(start)) next.resize(std::max(next.size() * 2, size_t(start) + 1024), -1);
@@ -280,6 +281,12 @@ private:
   };
 
   static constexpr int min_bits = 10, max_bits = 22;
+  // About one bucket per two positions.
+  static int BitsFor(int32_t used) {
+    int bits = min_bits;
+    while (bits < max_bits && (int64_t(1) << (bits + 1)) < used) ++bits;
+    return bits;
+  }
 
   // First candidate of the chain whose text matches; offset is the run's
   // place in the text. Walks may use a few steps for every byte indexed or
@@ -292,7 +299,7 @@ private:
       if (--credit < 0) {
         automaton = std::make_unique<SuffixAutomaton>();
         automaton->Append(content, indexed);
-        pairs = fours = Chains(1);
+        pairs = fours = Chains(1, 0);
         return automaton->Find(text, length);
       }
       int64_t start = int64_t(at) - offset;
@@ -313,7 +320,10 @@ private:
 }  // namespace
 
 std::unique_ptr<SubstringIndex> SubstringIndex::ForBlock() { return std::make_unique<BlockIndex>(); }
-std::unique_ptr<SubstringIndex> SubstringIndex::ForPacking() { return std::make_unique<PackingIndex>(); }
+std::unique_ptr<SubstringIndex> SubstringIndex::ForPacking() { return ForPacking(0); }
+std::unique_ptr<SubstringIndex> SubstringIndex::ForPacking(int32_t expected) {
+  return std::make_unique<PackingIndex>(expected);
+}
 
 void SubstringIndex::Forget() {
   answers.assign(64, Answer{0, -1, 0});
@@ -429,7 +439,7 @@ void Dictionary::Compact() {
   int64_t total = 0;
   for (DictionaryDataBlock* block = blocks.First(); block; block = blocks.Next()) total += block->used;
   auto* packed = new DictionaryDataBlock(int32_t(std::min<int64_t>(total, INT32_MAX)));
-  auto packedIndex = SubstringIndex::ForPacking();
+  auto packedIndex = SubstringIndex::ForPacking(packed->capacity);
   for (int32_t id = 0; id < count; ++id) {
     DictionaryEntry& entry = entries[id];
     const char* text = entry.block->data + entry.offset;

@@ -26,6 +26,8 @@ public:
   // For one large block: the positions of every byte pair and 4-byte run,
   // with a suffix automaton in reserve for texts that defeat them.
   static std::unique_ptr<SubstringIndex> ForPacking();
+  // The same, sized once for a block that will hold about expected bytes.
+  static std::unique_ptr<SubstringIndex> ForPacking(int32_t expected);
 
   // Starts over for a new, empty block; false when this kind cannot.
   virtual bool Reset() { return false; }

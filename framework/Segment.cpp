@@ -1,5 +1,6 @@
 #include "framework/Segment.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -30,8 +31,9 @@ void Segment::Reserve(int32_t size) {
   int64_t rounded = (int64_t(size) + segment_block - 1) / segment_block * segment_block;
   if (rounded > INT32_MAX) rounded = INT32_MAX;
   if (rounded <= capacity) return;
-  auto* grown = new uint8_t[rounded]();
+  auto* grown = new uint8_t[rounded];
   std::memcpy(grown, data, size_t(capacity));
+  std::memset(grown + capacity, 0, size_t(rounded - capacity));
   delete[] data;
   data = grown;
   capacity = int32_t(rounded);
@@ -41,7 +43,8 @@ void Segment::Reserve(int32_t size) {
 uint8_t* Segment::Place(int32_t position, int32_t size) {
   int64_t end = int64_t(position) + size;
   if (position < 0 || end > INT32_MAX) return nullptr;
-  if (end >= capacity) Reserve(int32_t(end));
+  // At least doubling: a segment written byte by byte is not copied once per block.
+  if (end > capacity) Reserve(int32_t(std::min<int64_t>(std::max<int64_t>(end, int64_t(capacity) * 2), INT32_MAX)));
   if (end > length) length = int32_t(end);
   return data + position;
 }
