@@ -1,17 +1,29 @@
 #include "assembler/Parser.h"
 
+#include <array>
 #include <cstring>
 
 #include "framework/File.h"
 
 namespace {
 
-bool is_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool starts_word(unsigned char c) { return is_letter(c) || c == '_'; }
-bool in_word(unsigned char c) { return starts_word(c) || is_digit(c); }
-// White space as the C locale's isspace sees it.
-bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// Byte classes, one load per byte read.
+enum : uint8_t { Space = 1, WordStart = 2, Digit = 4 };
+constexpr auto byte_classes = [] {
+  std::array<uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    // White space as the C locale's isspace sees it.
+    if (c == ' ' || (c >= '\t' && c <= '\r')) classes[c] |= Space;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') classes[c] |= WordStart;
+    if (c >= '0' && c <= '9') classes[c] |= Digit;
+  }
+  return classes;
+}();
+bool is_class(unsigned char c, uint8_t mask) { return byte_classes[c] & mask; }
+bool is_digit(unsigned char c) { return is_class(c, Digit); }
+bool starts_word(unsigned char c) { return is_class(c, WordStart); }
+bool in_word(unsigned char c) { return is_class(c, WordStart | Digit); }
+bool is_space(unsigned char c) { return is_class(c, Space); }
 int hex_digit(unsigned char c) { return is_digit(c) ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; }
 
 struct Word {
