@@ -208,7 +208,9 @@ TEST(Opcodes, InstructionLengths) {
     int length;
   } cases[] = {{Op_noop, 2}, {Op_pushi, 6}, {Op_pushf, 10}, {Op_httpn, 10}, {Op_pushdc, 10}, {0xC000, -1}, {0x3000, -1}};
   for (auto& c : cases) EXPECT_EQ(opcode_instruction_length(c.opcode), c.length) << std::hex << c.opcode;
-  for (uint32_t unknown : {0x0001u, 0x4000u, 0x8000u, 0xFFFFu, 0x10000u}) EXPECT_EQ(opcode_entry(unknown), nullptr);
+  // Values that share low bits with a known operation are still unknown.
+  for (uint32_t unknown : {0x0001u, 0x4000u, 0x8000u, 0xFFFFu, 0x10000u, 0x1025u, 0x10025u, 0xC025u, 0x8025u})
+    EXPECT_EQ(opcode_entry(unknown), nullptr) << std::hex << unknown;
 }
 
 }  // namespace
