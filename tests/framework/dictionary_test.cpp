@@ -130,7 +130,11 @@ std::vector<std::string> random_texts(std::mt19937& random, int count, int alpha
 
 TEST(Dictionary, IndexedSearchMatchesTheByteSearch) {
   std::mt19937 random(7);
-  for (auto make : {&SubstringIndex::ForBlock, &SubstringIndex::ForPacking}) {
+  // A packing index sized for the block, or for far less than it gets.
+  using Make = std::unique_ptr<SubstringIndex> (*)();
+  for (Make make : {Make(&SubstringIndex::ForBlock), Make(&SubstringIndex::ForPacking),
+                    Make([] { return SubstringIndex::ForPacking(4096); }),
+                    Make([] { return SubstringIndex::ForPacking(64); })}) {
     for (int round = 0; round < 40; ++round) {
       DictionaryDataBlock searched(4096), indexed(4096);
       auto index = make();
