@@ -90,24 +90,29 @@ Parser::~Parser() {
 
 int32_t Parser::NextToken(const char** token, int32_t* length, String* out) {
   *length = 0;
+  // Scans run on locals: the out parameters could alias the members.
+  const char* const end = text + size;
   for (;;) {
-    *token = text + position;
-    while (position < size && is_space(text[position]))
-      if (text[position++] == '\n') return Token_LineEnd;
-    if (position >= size) return Token_End;
-    const char* start = *token = text + position;
-    unsigned char c = text[position];
+    const char* p = *token = text + position;
+    while (p < end && is_space(*p))
+      if (*p++ == '\n') return position = int32_t(p - text), Token_LineEnd;
+    position = int32_t(p - text);
+    if (p >= end) return Token_End;
+    const char* start = *token = p;
+    unsigned char c = *p;
     if (starts_word(c)) {
-      while (++position < size && in_word(text[position])) {
+      while (++p < end && in_word(*p)) {
       }
-      *length = int32_t(text + position - start);
-      if (position < size && text[position] == ':') return ++position, Token_Label;
+      *length = int32_t(p - start);
+      if (p < end && *p == ':') return position = int32_t(p + 1 - text), Token_Label;
+      position = int32_t(p - text);
       return Token_Identifier;
     }
-    if (is_digit(c) || (c == '-' && position + 1 < size && is_digit(text[position + 1]))) {
+    if (is_digit(c) || (c == '-' && p + 1 < end && is_digit(p[1]))) {
       int32_t dots = 0;
-      while (++position < size && (is_digit(text[position]) || text[position] == '.')) dots += text[position] == '.';
-      *length = int32_t(text + position - start);
+      while (++p < end && (is_digit(*p) || *p == '.')) dots += *p == '.';
+      *length = int32_t(p - start);
+      position = int32_t(p - text);
       return dots > 1 ? Token_Invalid : Token_Number;
     }
     ++position;
