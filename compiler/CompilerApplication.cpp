@@ -164,7 +164,7 @@ int32_t CompilerApplication::CreateOutput() {
     message += GetFileManager()->Error();
     return PrintError(message);
   }
-  compilerOutput = new FileOutput(outputFile, 1024);
+  compilerOutput = new FileOutput(outputFile, 65536);
   return 1;
 }
 

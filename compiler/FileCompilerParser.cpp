@@ -3,8 +3,11 @@
 // its closing comment.
 #include "compiler/FileCompilerParser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "compiler/CompilerOutput.h"
 #include "framework/Number.h"
@@ -23,34 +26,35 @@ const double engineVersions[] = {
 };
 constexpr int32_t engineVersionCount = int32_t(sizeof engineVersions / sizeof engineVersions[0]);
 
-// Instructions with operands: what stands before operand 1 and, when there
-// is one, before operand 2.
+// Instructions with operands, by value: what stands before operand 1 and,
+// when there is one, before operand 2.
 struct OperandLayout {
   uint16_t opcode;
-  const char* first;
-  const char* second;
+  std::string_view first;
+  std::string_view second;
 };
 
-const OperandLayout operandLayouts[] = {
-  {Op_pushc, "\ts_", nullptr},      {Op_pushi, "\t", nullptr},        {Op_pushs, "\tsys_", nullptr},
-  {Op_pushg, "\tl_", nullptr},      {Op_pushl, "\tl_", nullptr},      {Op_pushnc, "\ts_", nullptr},
-  {Op_popl, "\tl_", nullptr},       {Op_poprl, "\tl_", nullptr},      {Op_lineno, "\t", nullptr},
-  {Op_sourcefile, "\ts_", nullptr}, {Op_erroutput, "\t", nullptr},    {Op_stdoutput, "\t", nullptr},
-  {Op_localize, "\ts_", nullptr},   {Op_localizev, "\ts_", nullptr},  {Op_pushdc, "\ts_", ", s_"},
-  {Op_tagerror, "\t", ", "},        {Op_swapn, "\t", ", "},
+constexpr OperandLayout operandLayouts[] = {
+  {Op_pushc, "\ts_", {}},      {Op_pushi, "\t", {}},         {Op_pushs, "\tsys_", {}},
+  {Op_pushg, "\tl_", {}},      {Op_pushl, "\tl_", {}},       {Op_pushnc, "\ts_", {}},
+  {Op_popl, "\tl_", {}},       {Op_lineno, "\t", {}},        {Op_sourcefile, "\ts_", {}},
+  {Op_erroutput, "\t", {}},    {Op_localize, "\ts_", {}},    {Op_localizev, "\ts_", {}},
+  {Op_stdoutput, "\t", {}},    {Op_poprl, "\tl_", {}},       {Op_pushdc, "\ts_", ", s_"},
+  {Op_tagerror, "\t", ", "},   {Op_swapn, "\t", ", "},
 };
+static_assert(std::is_sorted(std::begin(operandLayouts), std::end(operandLayouts),
+                             [](const OperandLayout& a, const OperandLayout& b) { return a.opcode < b.opcode; }));
 
 const OperandLayout* layout_of(int32_t opcode) {
-  for (const OperandLayout& layout : operandLayouts)
-    if (layout.opcode == opcode) return &layout;
-  return nullptr;
+  auto it = std::lower_bound(std::begin(operandLayouts), std::end(operandLayouts), opcode,
+                             [](const OperandLayout& layout, int32_t key) { return layout.opcode < key; });
+  return it != std::end(operandLayouts) && it->opcode == opcode ? it : nullptr;
 }
 
 // Operations without operands that this writer leaves out.
-bool writable_without_operands(int32_t opcode) {
-  const OpcodeEntry* entry = opcode_entry(uint32_t(opcode));
-  if (!entry || entry->operandCount != 0) return false;
-  switch (opcode) {
+bool writable_without_operands(const OpcodeEntry* entry) {
+  if (entry->operandCount != 0) return false;
+  switch (entry->opcode) {
     case Op_noop: case Op_pushd: case Op_popd: case Op_roundf: case Op_dbreveal: return false;
     default: return true;
   }
@@ -67,29 +71,75 @@ const AccessLayout accessLayouts[] = {
   {"dc\ts_", ", s_"}, {"lvnc\ts_", nullptr}, {"nc\ts_", nullptr},
 };
 
-}  // namespace
+// One line of assembly text gathered on the stack, so that the output gets
+// it in one write instead of one per piece.
+class Line {
+public:
+  explicit Line(Output* target) : target(target) {}
+  Line& operator<<(std::string_view piece) {
+    if (piece.empty()) return *this;
+    if (piece.size() > sizeof text - size_t(used)) {
+      Flush();
+      if (piece.size() > sizeof text) {
+        target->Write(piece.data(), int32_t(piece.size()));
+        return *this;
+      }
+    }
+    std::memcpy(text + used, piece.data(), piece.size());
+    used += int32_t(piece.size());
+    return *this;
+  }
+  Line& operator<<(int32_t number) {
+    char digits[16];
+    auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    return *this << std::string_view(digits, size_t(end - digits));
+  }
+  Line& operator<<(const OpcodeEntry* entry) { return *this << "\n\t" << std::string_view(entry->name, entry->nameLength); }
+  void Flush() {
+    if (used > 0) target->Write(text, used);
+    used = 0;
+  }
 
-void write_quoted(Output* target, const char* text, int32_t length, int32_t mode) {
-  target->Write("\t\"", 2);
+private:
+  Output* target;
+  int32_t used = 0;
+  char text[240];
+};
+
+void add_label(Line& line, int32_t kind, int32_t number) {
+  if (kind < Label_End || kind > Label_VersionTestBLoop) kind = Label_End;
+  line << labelPrefixes[kind] << number;
+}
+
+// A tab and the text between double quotes, after what the line holds.
+void add_quoted(Line& line, const char* text, int32_t length, int32_t mode) {
+  line << "\t\"";
   int32_t run = 0;  // start of the plain bytes not yet written
   for (int32_t i = 0; i < length; i++) {
     char c = text[i];
     if (c != '"' && c != '\\') continue;
-    target->Write(text + run, i - run);
+    line << std::string_view(text + run, size_t(i - run));
     run = i + 1;
     if (c == '"') {
-      target->Write("\\22", 3);
+      line << "\\22";
     } else if (mode != Escape_Backslash) {
-      target->Write("\\5c", 3);
+      line << "\\5c";
     } else if (i + 1 < length && text[i + 1] == '\\') {
-      target->Write("\\5c", 3);
+      line << "\\5c";
       run = ++i + 1;
     }
     // Otherwise the escaping backslash goes and the byte after it is read
     // as usual.
   }
-  target->Write(text + run, length - run);
-  target->Write("\"", 1);
+  line << std::string_view(text + run, size_t(length - run)) << "\"";
+}
+
+}  // namespace
+
+void write_quoted(Output* target, const char* text, int32_t length, int32_t mode) {
+  Line line(target);
+  add_quoted(line, text, length, mode);
+  line.Flush();
 }
 
 FileCompilerParser::FileCompilerParser(Tokenizer* tokenizer, ExternalCallManager* builtins,
@@ -114,9 +164,9 @@ void FileCompilerParser::WriteNumber(Output* target, int32_t number) {
 }
 
 void FileCompilerParser::WriteMnemonic(int32_t opcode) {
-  Write("\n\t");
-  const OpcodeEntry* entry = opcode_entry(uint32_t(opcode));
-  output->Write(entry->name, int32_t(entry->nameLength));
+  Line line(output);
+  line << opcode_entry(uint32_t(opcode));
+  line.Flush();
 }
 
 int32_t FileCompilerParser::UnknownOperation() {
@@ -131,13 +181,11 @@ int32_t FileCompilerParser::EmitVariableAccess(int32_t pop, int32_t index, int32
                                                int32_t alias, int32_t reference) {
   if (scope < 0 || scope > Scope_None) scope = Scope_None;
   const AccessLayout& layout = accessLayouts[scope];
-  Write(!pop ? "\n\tpush" : reference ? "\n\tpopr" : "\n\tpop");
-  Write(layout.suffix);
-  if (layout.operand) {
-    WriteNumber(alias);
-    Write(layout.operand);
-  }
-  WriteNumber(index);
+  Line line(output);
+  line << (!pop ? "\n\tpush" : reference ? "\n\tpopr" : "\n\tpop") << layout.suffix;
+  if (layout.operand) line << alias << layout.operand;
+  line << index;
+  line.Flush();
   return 0;
 }
 
@@ -153,18 +201,18 @@ int32_t FileCompilerParser::EmitAssembly(const char* text, int32_t length) {
 }
 
 int32_t FileCompilerParser::WriteLabelName(int32_t kind, int32_t number) {
-  if (kind < Label_End || kind > Label_VersionTestBLoop) kind = Label_End;
-  Write(labelPrefixes[kind]);
-  WriteNumber(number);
+  Line line(output);
+  add_label(line, kind, number);
+  line.Flush();
   return 0;
 }
 
 int32_t FileCompilerParser::EmitString(Output* target, const char* text, int32_t length,
                                        int32_t id, int32_t mode) {
-  if (!target) target = output;
-  target->Write("\n.string\ts_", -1);
-  WriteNumber(target, id);
-  write_quoted(target, text, length, mode);
+  Line line(target ? target : output);
+  line << "\n.string\ts_" << id;
+  add_quoted(line, text, length, mode);
+  line.Flush();
   return 0;
 }
 
@@ -172,42 +220,52 @@ int32_t FileCompilerParser::EmitVariable(Output* target, const char* name, int32
                                          int32_t index, int32_t scope) {
   static const char* const directives[] = {"\n.local\tl_", "\n.global\tl_", "\n.system\tsys_"};
   if (scope < Scope_Local || scope > Scope_System) return 0;
-  if (!target) target = output;
-  target->Write(directives[scope], -1);
-  WriteNumber(target, index);
-  write_quoted(target, name, length, Escape_Backslash);
+  Line line(target ? target : output);
+  line << directives[scope] << index;
+  add_quoted(line, name, length, Escape_Backslash);
+  line.Flush();
   return 0;
 }
 
 int32_t FileCompilerParser::EmitLabel(int32_t kind, int32_t number) {
-  Write("\n");
-  WriteLabelName(kind, number);
-  Write(":");
+  Line line(output);
+  line << "\n";
+  add_label(line, kind, number);
+  line << ":";
+  line.Flush();
   return 0;
 }
 
 int32_t FileCompilerParser::EmitJump(int32_t opcode, int32_t kind, int32_t number) {
-  EmitLineNumber();
-  if (!opcode_entry(uint32_t(opcode))) return UnknownOperation();
-  WriteMnemonic(opcode);
-  Write("\t");
-  return WriteLabelName(kind, number);
+  return WriteJump(opcode, kind, number, nullptr);
 }
 
 int32_t FileCompilerParser::EmitJumpCount(int32_t opcode, int32_t kind, int32_t number,
                                           int32_t count) {
-  if (int32_t result = EmitJump(opcode, kind, number)) return result;
-  Write(", ");
-  WriteNumber(count);
+  return WriteJump(opcode, kind, number, &count);
+}
+
+int32_t FileCompilerParser::WriteJump(int32_t opcode, int32_t kind, int32_t number,
+                                      const int32_t* count) {
+  EmitLineNumber();
+  const OpcodeEntry* entry = opcode_entry(uint32_t(opcode));
+  if (!entry) return UnknownOperation();
+  Line line(output);
+  line << entry << "\t";
+  add_label(line, kind, number);
+  if (count) line << ", " << *count;
+  line.Flush();
   return 0;
 }
 
 int32_t FileCompilerParser::EmitOperandText(int32_t opcode, const char* text, int32_t length,
                                             int32_t lowercase) {
   EmitLineNumber();
-  if (!opcode_entry(uint32_t(opcode))) return UnknownOperation();
-  WriteMnemonic(opcode);
-  Write("\t");
+  const OpcodeEntry* entry = opcode_entry(uint32_t(opcode));
+  if (!entry) return UnknownOperation();
+  Line line(output);
+  line << entry << "\t";
+  line.Flush();
   if (lowercase) output->WriteLowercase(text, length);
   else output->Write(text, length);
   return 0;
@@ -215,14 +273,15 @@ int32_t FileCompilerParser::EmitOperandText(int32_t opcode, const char* text, in
 
 int32_t FileCompilerParser::EmitOpcode(int32_t opcode, int32_t operand1, int32_t operand2) {
   if (opcode != Op_lineno && opcode != Op_sourcefile) EmitLineNumber();
-  if (const OperandLayout* layout = layout_of(opcode)) {
-    WriteMnemonic(opcode);
-    Write(layout->first);
-    WriteNumber(operand1);
-    if (layout->second) {
-      Write(layout->second);
-      WriteNumber(operand2);
-    }
+  const OpcodeEntry* entry = opcode_entry(uint32_t(opcode));
+  if (!entry) return UnknownOperation();
+  if (entry->operandCount != 0) {
+    const OperandLayout* layout = layout_of(opcode);
+    if (!layout) return UnknownOperation();
+    Line line(output);
+    line << entry << layout->first << operand1;
+    if (!layout->second.empty()) line << layout->second << operand2;
+    line.Flush();
     return 0;
   }
   if (opcode == Op_elem_ro || opcode == Op_memb_ro) {
@@ -234,8 +293,10 @@ int32_t FileCompilerParser::EmitOpcode(int32_t opcode, int32_t operand1, int32_t
     WriteMnemonic(opcode == Op_elem_ro ? Op_elem : Op_memb);
     return 0;
   }
-  if (!writable_without_operands(opcode)) return UnknownOperation();
-  WriteMnemonic(opcode);
+  if (!writable_without_operands(entry)) return UnknownOperation();
+  Line line(output);
+  line << entry;
+  line.Flush();
   return 0;
 }
 
@@ -243,10 +304,11 @@ int32_t FileCompilerParser::EmitOpcodeDouble(int32_t opcode, double value) {
   EmitLineNumber();
   if (opcode != Op_pushf)
     return Report(113, String("Internal error: Opcode not implemented in File output( int, double )"));
-  Write("\n\tpushf\t");
   int32_t length;
   char* text = format_double(value, &length, nullptr, -1);
-  output->Write(text, length);
+  Line line(output);
+  line << "\n\tpushf\t" << std::string_view(text, size_t(length));
+  line.Flush();
   std::free(text);
   return 0;
 }

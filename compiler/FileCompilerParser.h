@@ -48,6 +48,8 @@ protected:
   void WriteNumber(Output* target, int32_t number);
   void WriteNumber(int32_t number) { WriteNumber(static_cast<Output*>(output), number); }
   void WriteMnemonic(int32_t opcode);
+  // A jump to a label, with its count when there is one.
+  int32_t WriteJump(int32_t opcode, int32_t kind, int32_t number, const int32_t* count);
   // Error 113 for an operation this writer does not write.
   int32_t UnknownOperation();
 
