@@ -217,7 +217,8 @@ class PackingIndex : public SubstringIndex {
 public:
   // Pairs are their own bucket: 16 bits. Sized for the expected bytes, so
   // that a block filled to that size never rebuilds its chains.
-  explicit PackingIndex(int32_t expected) : pairs(16, expected), fours(BitsFor(expected), expected) {}
+  explicit PackingIndex(int32_t expected)
+      : pairs(16, size_t(std::max(expected, 0))), fours(BitsFor(expected), size_t(std::max(expected, 0))) {}
 
   void Update(const char* content, int32_t used) override {
     if (automaton) {
@@ -228,7 +229,7 @@ public:
     // Rebuild larger when the text outgrows what was expected.
     int bits = BitsFor(used);
     if (bits > 64 - fours.shift) {
-      fours = Chains(bits, int32_t(fours.next.size()));
+      fours = Chains(bits, fours.room);
       for (int32_t at = 3; at < indexed; ++at) fours.Link(fours.Bucket(quad_at(content + at - 3)), at - 3);
     }
     for (; indexed < used; ++indexed) {
@@ -263,11 +264,13 @@ private:
     int32_t head = -1, tail = -1, count = 0;
   };
   struct Chains {
-    Chains(int bucketBits, int32_t positions)
-        : shift(64 - bucketBits), chains(size_t(1) << bucketBits), next(size_t(std::max(positions, 0)), -1) {}
+    Chains(int bucketBits, size_t positions) : shift(64 - bucketBits), chains(size_t(1) << bucketBits) {
+      Room(positions);
+    }
     uint32_t Bucket(uint64_t run) const { return uint32_t((run * 0x9E3779B97F4A7C15ull) >> shift); }
     void Link(uint32_t bucket, int32_t start) {
-      if (next.size() <= size_t(start)) next.resize(std::max(next.size() * 2, size_t(start) + 1024), -1);
+      if (size_t(start) >= room) Room(std::max(room * 2, size_t(start) + 1024));
+      next[size_t(start)] = -1;
       Chain& chain = chains[bucket];
       if (chain.count++)
         next[size_t(chain.tail)] = start;
@@ -275,9 +278,18 @@ private:
         chain.head = start;
       chain.tail = start;
     }
+    // Only linked positions are ever read, so the room is not filled.
+    void Room(size_t positions) {
+      if (positions <= room) return;
+      auto grown = std::unique_ptr<int32_t[]>(new int32_t[positions]);
+      if (room) std::memcpy(grown.get(), next.get(), room * sizeof(int32_t));
+      next = std::move(grown);
+      room = positions;
+    }
     int shift;
     std::vector<Chain> chains;
-    std::vector<int32_t> next;  // by position: the next position in the same chain
+    std::unique_ptr<int32_t[]> next;  // by position: the next position in the same chain
+    size_t room = 0;
   };
 
   static constexpr int min_bits = 10, max_bits = 22;
@@ -299,7 +311,8 @@ private:
       if (--credit < 0) {
         automaton = std::make_unique<SuffixAutomaton>();
         automaton->Append(content, indexed);
-        pairs = fours = Chains(1, 0);
+        pairs = Chains(1, 0);
+        fours = Chains(1, 0);
         return automaton->Find(text, length);
       }
       int64_t start = int64_t(at) - offset;
