@@ -69,7 +69,7 @@ int32_t AssemblerParser::OnString(const char* identifier, int32_t identifierLeng
                                   int32_t length) {
   if (stringIdentifiers.Find(Key(identifier, identifierLength)))
     return ReportError(311, "Duplicate string identifier \"" + String(identifier, identifierLength) + "\"");
-  stringIdentifiers.Insert(new ResolvablePlaceHolder(identifier, identifierLength, names.Add(text, length)));
+  stringIdentifiers.Insert(ResolvablePlaceHolder::New(identifier, identifierLength, names.Add(text, length)));
   return 0;
 }
 
@@ -111,7 +111,7 @@ int32_t AssemblerParser::OnOperand(const char* text, int32_t length, int32_t, in
     case OperandLocal: return currentContext->EmitLocalReference(text, length);
     case OperandLabel: currentContext->EmitLabelReference(text, length, currentOpcode, operandNumber); return 0;
     case OperandFunction:
-      calls.Insert(new ResolvablePlaceHolder(text, length, currentContext->Offset(), currentContext),
+      calls.Insert(ResolvablePlaceHolder::New(text, length, currentContext->Offset(), currentContext),
                    ListPosition::Back);
       currentContext->EmitInt32(-1);
       return 0;
@@ -139,7 +139,7 @@ int32_t AssemblerParser::OnFunction(const char* name, int32_t length, uint32_t f
     contexts.Insert(currentContext, ListPosition::Back);
   }
   openFunctions.Push(currentFunction);
-  functionNames.Insert(new ResolvablePlaceHolder(name, length, currentFunction->index));
+  functionNames.Insert(ResolvablePlaceHolder::New(name, length, currentFunction->index));
   return 0;
 }
 

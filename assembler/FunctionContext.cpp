@@ -1,21 +1,20 @@
 #include "assembler/FunctionContext.h"
 
-#include <cstdlib>
+#include <new>
 
 #include "assembler/AssemblerParser.h"
 #include "framework/Dictionary.h"
 #include "framework/Segment.h"
 #include "framework/VariableHash.h"
 
-ResolvablePlaceHolder::ResolvablePlaceHolder(const char* text, int32_t length, int32_t value,
-                                             FunctionContext* context, int32_t opcode, int32_t operandNumber)
-    : name(static_cast<char*>(std::malloc(size_t(length) + 1))), length(length), value(value), context(context),
-      opcode(opcode), operandNumber(operandNumber) {
+ResolvablePlaceHolder* ResolvablePlaceHolder::New(const char* text, int32_t length, int32_t value,
+                                                  FunctionContext* context, int32_t opcode, int32_t operandNumber) {
+  void* block = ::operator new(sizeof(ResolvablePlaceHolder) + size_t(length) + 1);
+  char* name = static_cast<char*>(block) + sizeof(ResolvablePlaceHolder);
   std::memcpy(name, text, size_t(length));
   name[length] = 0;
+  return ::new (block) ResolvablePlaceHolder(name, length, value, context, opcode, operandNumber);
 }
-
-ResolvablePlaceHolder::~ResolvablePlaceHolder() { std::free(name); }
 
 FunctionContext::FunctionContext(AssemblerParser* parser, Dictionary* names, Function* function, Segment* segment,
                                  PlaceHolderTree* identifiers, VariableHash* variables)
@@ -43,12 +42,12 @@ void FunctionContext::EmitDouble(double value) {
 
 int32_t FunctionContext::DefineLabel(const char* name, int32_t length) {
   if (labels.Find(Key(name, length))) return 1;
-  labels.Insert(new ResolvablePlaceHolder(name, length, offset));
+  labels.Insert(ResolvablePlaceHolder::New(name, length, offset));
   return 0;
 }
 
 void FunctionContext::EmitLabelReference(const char* name, int32_t length, int32_t opcode, int32_t operandNumber) {
-  references.Insert(new ResolvablePlaceHolder(name, length, offset, nullptr, opcode, operandNumber),
+  references.Insert(ResolvablePlaceHolder::New(name, length, offset, nullptr, opcode, operandNumber),
                     ListPosition::Back);
   EmitInt32(0);
 }
@@ -64,7 +63,7 @@ int32_t FunctionContext::EmitLocalReference(const char* name, int32_t length) {
 int32_t FunctionContext::AddParameter(const char* identifier, int32_t length, int32_t localIndex) {
   if (identifiers->Find(Key(identifier, length)))
     return parser->ReportError(329, "Duplicate parameter identifier: " + String(identifier, length));
-  identifiers->Insert(new ResolvablePlaceHolder(identifier, length, localIndex));
+  identifiers->Insert(ResolvablePlaceHolder::New(identifier, length, localIndex));
   return 0;
 }
 
@@ -75,7 +74,7 @@ int32_t FunctionContext::DeclareVariable(VariableHash* table, PlaceHolderTree* t
   if (tree->Find(Key(identifier, identifierLength)))
     return parser->ReportError(331, "Duplicate variable identifier " + String(identifier, identifierLength));
   int32_t index = table->InsertId(names->Add(text, textLength));
-  tree->Insert(new ResolvablePlaceHolder(identifier, identifierLength, index));
+  tree->Insert(ResolvablePlaceHolder::New(identifier, identifierLength, index));
   return 0;
 }
 

@@ -21,18 +21,27 @@ class VariableHash;
 // function name or a call.
 class ResolvablePlaceHolder {
 public:
-  ResolvablePlaceHolder(const char* text, int32_t length, int32_t value, FunctionContext* context = nullptr,
-                        int32_t opcode = 0, int32_t operandNumber = 0);
+  // One heap block holds the record and its name: placeholders come by the
+  // hundred thousand.
+  static ResolvablePlaceHolder* New(const char* text, int32_t length, int32_t value,
+                                    FunctionContext* context = nullptr, int32_t opcode = 0,
+                                    int32_t operandNumber = 0);
+  static void operator delete(void* block) { ::operator delete(block); }
   ResolvablePlaceHolder(const ResolvablePlaceHolder&) = delete;
   ResolvablePlaceHolder& operator=(const ResolvablePlaceHolder&) = delete;
-  virtual ~ResolvablePlaceHolder();
+  virtual ~ResolvablePlaceHolder() = default;
 
-  char* name;  // heap copy with a NUL: the key in trees
+  char* name;  // heap copy with a NUL, after the record: the key in trees
   int32_t length;
   int32_t value;
   FunctionContext* context;  // the call's context; else null
   int32_t opcode;            // a label reference's instruction; else 0
   int32_t operandNumber;     // a label reference's operand, 1 or 2; else 0
+
+private:
+  ResolvablePlaceHolder(char* name, int32_t length, int32_t value, FunctionContext* context, int32_t opcode,
+                        int32_t operandNumber)
+      : name(name), length(length), value(value), context(context), opcode(opcode), operandNumber(operandNumber) {}
 };
 
 // Labels, identifiers and calls compare byte for byte.
