@@ -2,7 +2,11 @@
 // by operator precedence.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "compiler/SpareBlocks.h"
+#include "framework/Stack.h"
 
 // A pending operator.
 struct Operator {
@@ -10,6 +14,9 @@ struct Operator {
   int32_t precedence;  // table precedence plus the parenthesis level
   int32_t arity;
   int32_t flags;       // Operator_Prefix for prefix ++ and --
+
+  static void* operator new(size_t) { return SpareBlocks<sizeof(Operator)>::Take(); }
+  static void operator delete(void* block) { SpareBlocks<sizeof(Operator)>::Give(block); }
 };
 
 enum OperatorFlags : int32_t { Operator_NoInstruction = 1, Operator_Prefix = 2 };
@@ -36,4 +43,26 @@ struct SubexpressionStatistic {
     else if (valueClass == Class_None) valueClass = operatorClass;
     else if (valueClass != operatorClass) valueClass = Class_Mixed;
   }
+
+  static void* operator new(size_t) { return SpareBlocks<sizeof(SubexpressionStatistic)>::Take(); }
+  static void operator delete(void* block) { SpareBlocks<sizeof(SubexpressionStatistic)>::Give(block); }
+};
+
+// The stack nodes of both records come from spare blocks too.
+template <>
+struct StackNode<Operator> {
+  StackNode* below;
+  Operator* item;
+
+  static void* operator new(size_t) { return SpareBlocks<sizeof(StackNode)>::Take(); }
+  static void operator delete(void* block) { SpareBlocks<sizeof(StackNode)>::Give(block); }
+};
+
+template <>
+struct StackNode<SubexpressionStatistic> {
+  StackNode* below;
+  SubexpressionStatistic* item;
+
+  static void* operator new(size_t) { return SpareBlocks<sizeof(StackNode)>::Take(); }
+  static void operator delete(void* block) { SpareBlocks<sizeof(StackNode)>::Give(block); }
 };
