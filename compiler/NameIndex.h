@@ -14,11 +14,20 @@ public:
   // length from which a name cannot be in the table.
   template <class Row, size_t N>
   NameIndex(const Row (&rows)[N], int32_t limit) : limit(std::min<int32_t>(limit, 64)) {
-    entries.reserve(N);
-    for (size_t i = 0; i < N; i++)
-      entries.push_back({std::string_view(rows[i].name, rows[i].length), int32_t(i)});
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    // Open addressing at most a quarter full, so that most lookups
+    // compare one name.
+    size_t count = 16;
+    while (count < 4 * N) count *= 2;
+    mask = count - 1;
+    slots.assign(count, -1);
+    for (size_t i = 0; i < N; i++) {
+      std::string_view name(rows[i].name, rows[i].length);
+      size_t slot = Hash(name) & mask;
+      while (slots[slot] >= 0) slot = (slot + 1) & mask;
+      slots[slot] = int32_t(names.size());
+      names.push_back(name);
+      rowOf.push_back(int32_t(i));
+    }
   }
 
   // Row index of the name, or -1.
@@ -30,16 +39,22 @@ public:
       lowered[i] = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
     }
     std::string_view key(lowered, size_t(length));
-    auto it = std::lower_bound(entries.begin(), entries.end(), key,
-                               [](const Entry& e, std::string_view k) { return e.name < k; });
-    return (it != entries.end() && it->name == key) ? it->row : -1;
+    for (size_t slot = Hash(key) & mask; slots[slot] >= 0; slot = (slot + 1) & mask)
+      if (names[size_t(slots[slot])] == key) return rowOf[size_t(slots[slot])];
+    return -1;
   }
 
 private:
-  struct Entry {
-    std::string_view name;
-    int32_t row;
-  };
-  std::vector<Entry> entries;
+  // FNV-1a.
+  static uint32_t Hash(std::string_view name) {
+    uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ uint8_t(c)) * 16777619u;
+    return h;
+  }
+
+  std::vector<int32_t> slots;  // position in names, or -1 when free
+  std::vector<std::string_view> names;
+  std::vector<int32_t> rowOf;
+  size_t mask;
   int32_t limit;
 };
