@@ -40,7 +40,8 @@ void Segment::Reserve(int32_t size) {
 }
 
 // Room for size bytes at position, or null when the position is unusable.
-uint8_t* Segment::Place(int32_t position, int32_t size) {
+// Inline: every instruction byte is written through it.
+inline uint8_t* Segment::Place(int32_t position, int32_t size) {
   int64_t end = int64_t(position) + size;
   if (position < 0 || end > INT32_MAX) return nullptr;
   // At least doubling: a segment written byte by byte is not copied once per block.
