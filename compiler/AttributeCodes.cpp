@@ -1,6 +1,7 @@
 // Tag attributes: which attribute of which tag fills which slot, how a
 // literal value is kept, and where the code of a brace expression goes.
 #include <cstring>
+#include <vector>
 
 #include "compiler/AttributeLookup.h"
 #include "compiler/CompilerOutput.h"
@@ -258,10 +259,20 @@ const AttributeRow rows[] = {
 #undef CONSTANT
 #undef REFUSED
 
+// The first row of every attribute code, so that the row of the current
+// attribute is found without a scan of the table.
+const std::vector<const AttributeRow*> rowByCode = [] {
+  std::vector<const AttributeRow*> table;
+  for (const AttributeRow& row : rows) {
+    if (row.code < 0) continue;
+    if (size_t(row.code) >= table.size()) table.resize(size_t(row.code) + 1, nullptr);
+    if (!table[size_t(row.code)]) table[size_t(row.code)] = &row;
+  }
+  return table;
+}();
+
 const AttributeRow* row_of_code(int32_t code) {
-  for (const AttributeRow& row : rows)
-    if (row.code == code) return &row;
-  return nullptr;
+  return code >= 0 && size_t(code) < rowByCode.size() ? rowByCode[size_t(code)] : nullptr;
 }
 
 bool is_word(const char* text, int32_t length, const char* word) {

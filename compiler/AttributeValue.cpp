@@ -51,7 +51,7 @@ void AttributeValue::Empty() {
   line = 0;
   valueKind = Value_String;
   diagnostic = 0;
-  message.Free();
+  if (message.data) message.Free();
 }
 
 void AttributeValue::KeepDiagnostic(int32_t id, const String& text) {
