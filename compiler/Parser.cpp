@@ -398,7 +398,10 @@ int32_t Parser::AfterQuote(int32_t kind, const char* text, int32_t length) {
 
 int32_t Parser::QuotedValue(char stop, const char* text, int32_t length) {
   const char* start = text;
-  AddPending(length);
+  // A quoted value of a tag outside the table is markup, even when the
+  // text before it was already emitted ahead of a brace value.
+  if (markup) AddOrStartPending(text, length);
+  else AddPending(length);
   int32_t line = CurrentLine();
   const char* span;
   int32_t spanLength;

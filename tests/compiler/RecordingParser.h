@@ -15,6 +15,9 @@ public:
   // Tags whose start tag includes the file named by its last attribute value.
   std::string lastValue;
   FileManager* includeManager = nullptr;
+  // Brace values are read as text, as for an attribute whose braces are not
+  // compiled.
+  int32_t rawBraces = 0;
 
   int32_t Report(int32_t id, const String& message, int32_t line = -1,
                  const String* file = nullptr) override {
@@ -22,7 +25,11 @@ public:
     return Parser::Report(id, message, line, file);
   }
   int32_t ResetExpression() override { return Log("reset"); }
-  int32_t BeginAttributeExpression() override { return Log("begin-expr"); }
+  int32_t BeginAttributeExpression() override {
+    Log("begin-expr");
+    if (rawBraces) SetRawValue(1);
+    return 0;
+  }
   int32_t EndExpression() override { return Log("end-expr"); }
   int32_t EndAttributeExpression() override { return Log("end-attr-expr", false); }
   int32_t HandleTag(int32_t id, int32_t end, int32_t first, int32_t second, const char* name) override {

@@ -34,6 +34,71 @@ TEST(CompilerParser, SplitPageText) {
             "pushc \"Hello\"; out_comp; pushc \", wor\"; out_comp; pushc \"ld\"; out_comp; ; end of compiled file");
 }
 
+// Without interpretation a brace value of an HTML tag is markup like any
+// other value: every byte of the tag reaches the page, in both quote forms
+// and unquoted; with it, the braces become code between the two quotes.
+TEST(CompilerParser, BraceValuesOfHtmlTagsFollowTheInterpretMode) {
+  const std::string head = "\n.string\ts_0\t\"\"\n\tsourcefile\ts_0";
+  const std::string open = "\n.string\ts_1\t\"<a href=\\22\"\n\tpushc\ts_1\n\tout";
+  const std::string tail = "\n\tlineno\t1\n; end of compiled file\n";
+  struct Case {
+    const char* source;
+    std::string text;
+  } cases[] = {
+      {R"(<TARN INTERPRET="tags"><a href="{l.x}">)",
+       head + open + "\n.string\ts_2\t\"{l.x}\\22>\"\n\tpushc\ts_2\n\tout" + tail},
+      {R"(<TARN INTERPRET="tags"><a href="{l.x}" b='{l.y}' c={l.z} d="{}"/>)",
+       head + open + "\n.string\ts_2\t\"{l.x}\\22 b='{l.y}' c={l.z} d=\\22\"\n\tpushc\ts_2\n\tout"
+           "\n.string\ts_3\t\"{}\\22/>\"\n\tpushc\ts_3\n\tout" + tail},
+      {R"(<TARN INTERPRET="tags"><a href="{\"}">x</a>)",
+       head + open + "\n.string\ts_2\t\"{\\5c\\22}\\22>\"\n\tpushc\ts_2\n\tout"
+           "\n.string\ts_3\t\"x\"\n\tpushc\ts_3\n\tout_comp"
+           "\n.string\ts_4\t\"</a>\"\n\tpushc\ts_4\n\tout" + tail},
+      {R"(<TARN INTERPRET="tags"><a href='{l.x}' c={l.z}>)",
+       head + "\n.string\ts_1\t\"<a href='{l.x}' c={l.z}>\"\n\tpushc\ts_1\n\tout" + tail},
+      {R"(<TARN INTERPRET="html_expressions"><a href="{l.x}">)",
+       head + open + "\n.local\tl_0\t\"x\"\n\tpushl\tl_0\n\tlineno\t1\n\tout"
+           "\n.string\ts_2\t\"\\22>\"\n\tpushc\ts_2\n\tout\n; end of compiled file\n"},
+      {R"(<TARN INTERPRET="html_expressions"><a href='{l.x}' c={l.z}>)",
+       head + "\n.string\ts_1\t\"<a href='{l.x}' c={l.z}>\"\n\tpushc\ts_1\n\tout" + tail},
+      // The mode holds from the directive on, and can be switched back.
+      {R"(<TARN INTERPRET="tags"><a href="{l.x}"><TARN INTERPRET="html_expressions"><a href="{l.x}">)",
+       head + open + "\n.string\ts_2\t\"{l.x}\\22>\"\n\tpushc\ts_2\n\tout"
+           "\n\tpushc\ts_1\n\tout\n.local\tl_0\t\"x\"\n\tpushl\tl_0\n\tlineno\t1\n\tout"
+           "\n.string\ts_3\t\"\\22>\"\n\tpushc\ts_3\n\tout\n; end of compiled file\n"},
+      // The value is markup: it goes where the rest of the tag goes.
+      {R"(<TARN STANDARDOUTPUTLEVEL="text" INTERPRET="tags"><a href="{l.x}">x)",
+       head + "\n\tlineno\t1\n\tstdoutput\t0\n.string\ts_1\t\"x\"\n\tpushc\ts_1\n\tout_comp\n; end of compiled file\n"},
+  };
+  for (const Case& c : cases) {
+    test::Compiled compiled = compile(c.source);
+    EXPECT_EQ(compiled.failed, 0) << c.source << "\n" << compiled.printed;
+    EXPECT_EQ(compiled.text, c.text) << c.source;
+  }
+}
+
+// The end of the text inside such a value stops the file as it does in any
+// other quoted value.
+TEST(CompilerParser, BraceValuesOfHtmlTagsCutOffByTheEnd) {
+  struct Case {
+    const char* source;
+    const char* printed;
+  } cases[] = {
+      {R"(<TARN INTERPRET="tags"><a href="{)", ":1: CE_106: Found end of file when looking for close quote\n"},
+      {R"(<TARN INTERPRET="tags"><a href="{l.x)", ":1: CE_111: Found end of file while looking for >\n"},
+      {R"(<TARN INTERPRET="tags"><a href="{l.x}")", ":1: CE_111: Found end of file while looking for >\n"},
+      {R"(<TARN INTERPRET="html_expressions"><a href="{l.x)",
+       ":1: CE_107: Found end of file when looking for end of expression\n"},
+      {R"(<TARN INTERPRET="html_expressions"><a href="{l.x})",
+       ":1: CE_106: Found end of file while looking for close quote\n"},
+  };
+  for (const Case& c : cases) {
+    test::Compiled compiled = compile(c.source);
+    EXPECT_EQ(compiled.failed, 1) << c.source;
+    EXPECT_EQ(compiled.printed, c.printed) << c.source;
+  }
+}
+
 TEST(CompilerParser, ConstantsAreTheBytesTheyHold) {
   // Page text keeps its backslash; a quoted literal reads it as an escape.
   std::vector<std::string> lines = listing(compile("C:\\x<i a=\"{'C:\\x'}\" b=\"{'C:\\\\x'}\">").text);

@@ -144,6 +144,28 @@ TEST(Parser, EscapeAtTheStartOfAQuotedValue) {
   EXPECT_EQ(parse("<TnEVAL EXPR=\"\\\\\">"), "tag 6 1,0 tneval\nattr EXPR\nvalue [\\\\]\ncompile 6 0\nend-file 0\n");
 }
 
+// A brace value that is not compiled is a plain value of a table tag, and
+// stays markup, quotes and all, in any other tag.
+TEST(Parser, UncompiledBraceValues) {
+  const Case cases[] = {
+      {"<a href=\"{l.u}\" id=3>x", "markup [<a href=\"]\nbegin-expr\nraw 1\nmarkup [{l.u}\" id=3>]\ntext [x]\nend-file 0\n"},
+      {"<a b=\"{}\" c=\"{\\\"}\"/>",
+       "markup [<a b=\"]\nbegin-expr\nraw 1\nmarkup [{}\" c=\"]\nbegin-expr\nraw 1\nmarkup [{\\\"}\"/>]\nend-file 0\n"},
+      {"<TnEVAL EXPR=\"{l.u}\">", "tag 6 1,0 tneval\nattr EXPR\nbegin-expr\nraw 1\nvalue [{l.u}]\ncompile 6 0\nend-file 0\n"},
+      {"<a href=\"{", "markup [<a href=\"]\nbegin-expr\nraw 1\nreport 106 Found end of file when looking for close quote\n"},
+      {"<a href=\"{l.u", "markup [<a href=\"]\nbegin-expr\nraw 1\nreport 111 Found end of file while looking for >\n"},
+  };
+  for (const Case& c : cases) {
+    RecordingParser parser;
+    parser.rawBraces = 1;
+    std::string source = c.source;
+    Tokenizer tokenizer(source.data(), int32_t(source.size()), 0);
+    parser.SetTokenizer(&tokenizer);
+    parser.Parse();
+    EXPECT_EQ(parser.events.substr(parser.events.find('\n') + 1), c.events) << c.source;
+  }
+}
+
 TEST(Parser, SecondLessThanDoesNotHideATag) {
   EXPECT_EQ(parse("x <<TnEVAL EXPR=\"{l.a}\">"),
             "text [x ]\ntext [<]\ntag 6 1,0 tneval\nattr EXPR\nbegin-expr\nvar a scope 0 [l.a]\n"
