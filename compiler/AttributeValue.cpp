@@ -233,7 +233,8 @@ int32_t AttributeList::Highest() const {
 
 void AttributeList::Prepare(int32_t needed) {
   if (needed > count) Slot(needed - 1);
-  for (int32_t k = 0; k < count; k++) values[k].Empty();
+  for (int32_t k = 0; k < count; k++)
+    if (!values[k].Fresh()) values[k].Empty();
 }
 
 bool AttributeList::AnyEmpty(int32_t needed) {

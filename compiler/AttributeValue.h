@@ -96,6 +96,10 @@ public:
   bool IsEmpty() const { return !text && constant == -1 && !code; }
   // Back to the state of a fresh slot; the diagnostic goes too.
   void Empty();
+  // Whether Empty would change nothing.
+  bool Fresh() const {
+    return IsEmpty() && !path && !line && valueKind == Value_String && !diagnostic && !message.data;
+  }
   void KeepDiagnostic(int32_t id, const String& text);
 
   int32_t line = 0;

@@ -90,9 +90,9 @@ public:
     return *this;
   }
   Line& operator<<(int32_t number) {
-    char digits[16];
-    auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    return *this << std::string_view(digits, size_t(end - digits));
+    if (sizeof text - size_t(used) < 11) Flush();  // "-2147483648"
+    used = int32_t(std::to_chars(text + used, text + sizeof text, number).ptr - text);
+    return *this;
   }
   Line& operator<<(const OpcodeEntry* entry) { return *this << "\n\t" << std::string_view(entry->name, entry->nameLength); }
   void Flush() {
