@@ -15,8 +15,8 @@ struct Operator {
   int32_t arity;
   int32_t flags;       // Operator_Prefix for prefix ++ and --
 
-  static void* operator new(size_t) { return SpareBlocks<sizeof(Operator)>::Take(); }
-  static void operator delete(void* block) { SpareBlocks<sizeof(Operator)>::Give(block); }
+  static void* operator new(size_t) { return SpareBlocks<Operator>::Take(); }
+  static void operator delete(void* block) { SpareBlocks<Operator>::Give(block); }
 };
 
 enum OperatorFlags : int32_t { Operator_NoInstruction = 1, Operator_Prefix = 2 };
@@ -44,8 +44,8 @@ struct SubexpressionStatistic {
     else if (valueClass != operatorClass) valueClass = Class_Mixed;
   }
 
-  static void* operator new(size_t) { return SpareBlocks<sizeof(SubexpressionStatistic)>::Take(); }
-  static void operator delete(void* block) { SpareBlocks<sizeof(SubexpressionStatistic)>::Give(block); }
+  static void* operator new(size_t) { return SpareBlocks<SubexpressionStatistic>::Take(); }
+  static void operator delete(void* block) { SpareBlocks<SubexpressionStatistic>::Give(block); }
 };
 
 // The stack nodes of both records come from spare blocks too.
@@ -54,8 +54,8 @@ struct StackNode<Operator> {
   StackNode* below;
   Operator* item;
 
-  static void* operator new(size_t) { return SpareBlocks<sizeof(StackNode)>::Take(); }
-  static void operator delete(void* block) { SpareBlocks<sizeof(StackNode)>::Give(block); }
+  static void* operator new(size_t) { return SpareBlocks<StackNode>::Take(); }
+  static void operator delete(void* block) { SpareBlocks<StackNode>::Give(block); }
 };
 
 template <>
@@ -63,6 +63,6 @@ struct StackNode<SubexpressionStatistic> {
   StackNode* below;
   SubexpressionStatistic* item;
 
-  static void* operator new(size_t) { return SpareBlocks<sizeof(StackNode)>::Take(); }
-  static void operator delete(void* block) { SpareBlocks<sizeof(StackNode)>::Give(block); }
+  static void* operator new(size_t) { return SpareBlocks<StackNode>::Take(); }
+  static void operator delete(void* block) { SpareBlocks<StackNode>::Give(block); }
 };

@@ -42,12 +42,14 @@ constexpr OperandLayout operandLayouts[] = {
   {Op_stdoutput, "\t", {}},    {Op_poprl, "\tl_", {}},       {Op_pushdc, "\ts_", ", s_"},
   {Op_tagerror, "\t", ", "},   {Op_swapn, "\t", ", "},
 };
+constexpr bool before(const OperandLayout& layout, int32_t opcode) {
+  return layout.opcode < opcode;
+}
 static_assert(std::is_sorted(std::begin(operandLayouts), std::end(operandLayouts),
-                             [](const OperandLayout& a, const OperandLayout& b) { return a.opcode < b.opcode; }));
+                             [](const auto& a, const auto& b) { return before(a, b.opcode); }));
 
 const OperandLayout* layout_of(int32_t opcode) {
-  auto it = std::lower_bound(std::begin(operandLayouts), std::end(operandLayouts), opcode,
-                             [](const OperandLayout& layout, int32_t key) { return layout.opcode < key; });
+  auto it = std::lower_bound(std::begin(operandLayouts), std::end(operandLayouts), opcode, before);
   return it != std::end(operandLayouts) && it->opcode == opcode ? it : nullptr;
 }
 
@@ -94,7 +96,9 @@ public:
     used = int32_t(std::to_chars(text + used, text + sizeof text, number).ptr - text);
     return *this;
   }
-  Line& operator<<(const OpcodeEntry* entry) { return *this << "\n\t" << std::string_view(entry->name, entry->nameLength); }
+  Line& operator<<(const OpcodeEntry* entry) {
+    return *this << "\n\t" << std::string_view(entry->name, entry->nameLength);
+  }
   void Flush() {
     if (used > 0) target->Write(text, used);
     used = 0;

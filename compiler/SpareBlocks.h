@@ -1,16 +1,16 @@
-// Freed blocks of one size, kept for reuse: the expression records and their
-// stack nodes are pushed and popped once per operator and subexpression, and
-// the general allocator was a tenth of the compiler's time.
+// Freed blocks of one record type, kept for reuse: the expression records
+// and their stack nodes are pushed and popped once per operator and
+// subexpression, and the general allocator was a tenth of the compiler's time.
 #pragma once
 
 #include <cstddef>
 #include <new>
 
-template <size_t Size>
+template <typename T>
 class SpareBlocks {
 public:
   static void* Take() {
-    if (!spare) return ::operator new(Size < sizeof(void*) ? sizeof(void*) : Size);
+    if (!spare) return ::operator new(sizeof(T) < sizeof(void*) ? sizeof(void*) : sizeof(T));
     void* block = spare;
     spare = *static_cast<void**>(block);
     return block;
