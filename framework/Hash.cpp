@@ -42,8 +42,9 @@ uint32_t lookup2(const unsigned char* k, uint32_t length, uint32_t seed, Fold fo
   return h.c;
 }
 
-unsigned char same(unsigned char c) { return c; }
-unsigned char lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+// Lambdas rather than function pointers, so that the fold is inlined into every byte read.
+constexpr auto same = [](unsigned char c) { return c; };
+constexpr auto lower = [](unsigned char c) -> unsigned char { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
 
 constexpr std::array<uint32_t, 256> crc_table = [] {
   std::array<uint32_t, 256> table{};
