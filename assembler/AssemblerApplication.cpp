@@ -57,14 +57,7 @@ int32_t AssemblerApplication::HandleLongOption(const char* name, const char*) {
   return 1;
 }
 
-int32_t AssemblerApplication::PrintError(const String& message) {
-  String line(GetProgramName());
-  line += ": ";
-  line += message;
-  line += "\n";
-  WriteErrorString(line);
-  return 0;
-}
+int32_t AssemblerApplication::PrintError(const String& message) { return WriteMessage(message); }
 
 int32_t AssemblerApplication::ReportDiagnostic(int32_t code, const char* fileName, int32_t line,
                                                const String& message) {

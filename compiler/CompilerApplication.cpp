@@ -138,13 +138,7 @@ int32_t CompilerApplication::HandleShortOption(char letter, const char* value) {
   }
 }
 
-int32_t CompilerApplication::PrintError(const String& message) {
-  String line(GetProgramName());
-  line += ": ";
-  line += message;
-  line += "\n";
-  return WriteErrorString(line);
-}
+int32_t CompilerApplication::PrintError(const String& message) { return WriteMessage(message); }
 
 int32_t CompilerApplication::CheckInputs() {
   if (firstInput >= argc) return PrintError(String("No input file specified"));

@@ -172,6 +172,10 @@ public:
   virtual int32_t HandleShortOption(char letter, const char* value) = 0;
   virtual int32_t HandleLongOption(const char* name, const char* value) = 0;
 
+  // A general message: the program name, ": ", the text and a newline,
+  // through the error writers. Returns 0, so a caller reports and fails in one step.
+  int32_t WriteMessage(const String& text);
+
 protected:
   Output* output;
   const char* program_name;  // points into argv[0]

@@ -53,6 +53,14 @@ void ConsoleApplication::Auxiliary25(int32_t) {}
 int32_t ConsoleApplication::LoadSSL(String*) { return 0; }
 int32_t ConsoleApplication::Auxiliary39(int32_t) { return 0; }
 
+int32_t ConsoleApplication::WriteMessage(const String& text) {
+  String line(program_name);
+  line += ": ";
+  line += text;
+  line += "\n";
+  return WriteErrorString(line);
+}
+
 int32_t ConsoleApplication::CopyText(const char* text, String* out, int32_t, int32_t) {
   out->Assign(text ? text : "");
   return 1;

@@ -30,8 +30,7 @@ void write_report_line(File* output, const String& text) {
   }
 }
 
-int32_t report_error(TarnApplication* application, const String& message) {
-  String line = String(application->GetProgramName()) + ": " + message + "\n";
-  application->WriteErrorString(line);
+int32_t report_error(ConsoleApplication* application, const String& message) {
+  application->WriteMessage(message);
   return 1;
 }

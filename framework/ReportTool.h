@@ -7,7 +7,7 @@
 #include "framework/String.h"
 
 class File;
-class TarnApplication;
+class ConsoleApplication;
 
 // "help" (any case) prints usage with the program name, "version" prints
 // "5.20" without a newline; true when it was one of them and the run ends.
@@ -18,4 +18,4 @@ void write_report_line(File* output, const String& text);
 
 // The program name, ": ", message and a newline as a message; returns 1, the
 // exit status of a run that fails with it.
-int32_t report_error(TarnApplication* application, const String& message);
+int32_t report_error(ConsoleApplication* application, const String& message);

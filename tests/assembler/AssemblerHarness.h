@@ -18,6 +18,8 @@
 #include "framework/Output.h"
 #include "framework/TaggedFile.h"
 
+#include "tests/support/Files.h"
+
 namespace test {
 
 class CaptureOutput : public Output {
@@ -36,17 +38,6 @@ inline std::string temporary_directory() {
   std::string pattern = (getenv("TMPDIR") ? std::string(getenv("TMPDIR")) : std::string("/tmp")) + "/tnasm.XXXXXX";
   char* made = mkdtemp(pattern.data());
   return made ? std::string(made) : std::string();
-}
-
-inline void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
 }
 
 // "de ad be ef" (any white space, '#' comments to the end of a line) to bytes.

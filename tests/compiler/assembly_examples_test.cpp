@@ -9,26 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Files.h"
 #include "tests/support/RunProgram.h"
 
 namespace {
 
+using test::read_file;
+using test::example_names;
+
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::vector<std::string> example_names() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(fs::path(TARN_SOURCE_DIR) / "examples"))
-    if (entry.path().extension() == ".tn") names.push_back(entry.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(AssemblyExamples, CompileToTheExpectedText) {
   // The source file name is part of the text: compile from the source root.

@@ -7,16 +7,14 @@
 #include <vector>
 
 #include "tests/framework/file_fixture.h"
+#include "tests/support/Files.h"
 #include "tests/support/RunProgram.h"
 
 namespace {
 
-const std::string fixtures = TARN_SOURCE_DIR "/tests/tnprof/fixtures/";
+using test::read_file;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+const std::string fixtures = TARN_SOURCE_DIR "/tests/tnprof/fixtures/";
 
 std::string with_crlf(const std::string& text) {
   std::string result;

@@ -102,10 +102,7 @@ int32_t CompilerFrontendApplication::CheckInputs() {
   return PrintError(String("No input file specified"));
 }
 
-int32_t CompilerFrontendApplication::PrintError(const String& message) {
-  String line = String(GetProgramName()) + ": " + message + "\n";
-  return WriteErrorString(line);
-}
+int32_t CompilerFrontendApplication::PrintError(const String& message) { return WriteMessage(message); }
 
 String CompilerFrontendApplication::OutputPath(const char* input) const {
   if (output) return String(output);
