@@ -244,6 +244,27 @@ int32_t AttributeList::EmitForeachHead(int32_t depth, int32_t label, int32_t ite
   auto call = [&](const char* name, int32_t arguments) {
     parser->EmitCall(name, int32_t(std::strlen(name)), arguments, 0);
   };
+  // i := i + 1
+  auto increment = [&] {
+    emit(Op_pushl, i);
+    emit(Op_pushi, 1);
+    emit(Op_add);
+    emit(Op_popl, i);
+  };
+  // Leaves the loop once i is past the last index.
+  auto endAfterLast = [&] {
+    emit(Op_pushl, i);
+    emit(Op_pushl, l);
+    emit(Op_le);
+    parser->EmitJump(Op_jmp_eq, Label_End, label);
+  };
+  // Enters the body when the array holds an element at i.
+  auto startWhenPresent = [&] {
+    emit(Op_pushl, a);
+    emit(Op_pushl, i);
+    call("tarn_element_exists", 2);
+    parser->EmitJump(Op_jmp_ne, Label_Start, label);
+  };
 
   if (Given(index)) {
     if (variable(index)) return 1;
@@ -274,18 +295,9 @@ int32_t AttributeList::EmitForeachHead(int32_t depth, int32_t label, int32_t ite
       emit(Op_pushi, 1);
       emit(Op_popl, i);
       parser->EmitLabel(Label_VersionTestALoop, label);
-      emit(Op_pushl, i);
-      emit(Op_pushl, l);
-      emit(Op_le);
-      parser->EmitJump(Op_jmp_eq, Label_End, label);
-      emit(Op_pushl, a);
-      emit(Op_pushl, i);
-      call("tarn_element_exists", 2);
-      parser->EmitJump(Op_jmp_ne, Label_Start, label);
-      emit(Op_pushl, i);
-      emit(Op_pushi, 1);
-      emit(Op_add);
-      emit(Op_popl, i);
+      endAfterLast();
+      startWhenPresent();
+      increment();
       parser->EmitJump(Op_jmp, Label_VersionTestALoop, label);
       parser->EmitLabel(Label_VersionTestANew, label);
     }
@@ -295,18 +307,12 @@ int32_t AttributeList::EmitForeachHead(int32_t depth, int32_t label, int32_t ite
     emit(Op_pushl, i);
     parser->EmitJump(Op_jmp_le, Label_End, label);
   }
-  emit(Op_pushl, i);
-  emit(Op_pushl, l);
-  emit(Op_le);
-  parser->EmitJump(Op_jmp_eq, Label_End, label);
+  endAfterLast();
   parser->EmitJump(Op_jmp, Label_Start, label);
   parser->EmitLabel(Label_Loop, label);
 
   if (Given(countSlot)) {
-    emit(Op_pushl, i);
-    emit(Op_pushi, 1);
-    emit(Op_add);
-    emit(Op_popl, i);
+    increment();
   } else if (Given(next)) {
     Slot(next)->Emit(parser, 0, 0, 0);
     emit(Op_popl, i);
@@ -315,18 +321,9 @@ int32_t AttributeList::EmitForeachHead(int32_t depth, int32_t label, int32_t ite
       test();
       parser->EmitJump(Op_jmp_ne, Label_VersionTestBNew, label);
       parser->EmitLabel(Label_VersionTestBLoop, label);
-      emit(Op_pushl, i);
-      emit(Op_pushi, 1);
-      emit(Op_add);
-      emit(Op_popl, i);
-      emit(Op_pushl, i);
-      emit(Op_pushl, l);
-      emit(Op_le);
-      parser->EmitJump(Op_jmp_eq, Label_End, label);
-      emit(Op_pushl, a);
-      emit(Op_pushl, i);
-      call("tarn_element_exists", 2);
-      parser->EmitJump(Op_jmp_ne, Label_Start, label);
+      increment();
+      endAfterLast();
+      startWhenPresent();
       parser->EmitJump(Op_jmp, Label_VersionTestBLoop, label);
       parser->EmitLabel(Label_VersionTestBNew, label);
     }
@@ -337,10 +334,7 @@ int32_t AttributeList::EmitForeachHead(int32_t depth, int32_t label, int32_t ite
     emit(Op_pushl, i);
     parser->EmitJump(Op_jmp_le, Label_End, label);
   }
-  emit(Op_pushl, i);
-  emit(Op_pushl, l);
-  emit(Op_le);
-  parser->EmitJump(Op_jmp_eq, Label_End, label);
+  endAfterLast();
   parser->EmitLabel(Label_Start, label);
 
   emit(Op_pushl, a);
