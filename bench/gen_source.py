@@ -280,6 +280,8 @@ class Gen:
 
 class Printer:
     indent_unit = "  "
+    member_separator = ":"
+    operator_column = 0   # which spelling of OPS the language writes
 
     def __init__(self):
         self.out = []
@@ -289,11 +291,6 @@ class Printer:
         s = self.indent_unit * depth + text + "\n"
         self.out.append(s)
         self.size += len(s)
-
-
-class TarnPrinter(Printer):
-    def var(self, v):
-        return ("g." if v[2] else "l.") + v[1]
 
     def expr(self, e):
         kind = e[0]
@@ -306,14 +303,19 @@ class TarnPrinter(Printer):
         if kind == "elem":
             return "%s[%s]" % (self.var(e[1]), self.expr(e[2]))
         if kind == "memb":
-            return "%s:%s" % (self.var(e[1]), e[2])
+            return "%s%s%s" % (self.var(e[1]), self.member_separator, e[2])
         if kind == "not":
             inner = self.expr(e[1])
             return "not (%s)" % inner if e[1][0] == "bin" else "not " + inner
         if kind == "call":
             return "%s(%s)" % (e[1], ", ".join(self.expr(a) for a in e[2]))
         op = OPS[e[1]]
-        return "%s %s %s" % (self.child(e[2], op, False), op[0], self.child(e[3], op, True))
+        return "%s %s %s" % (self.child(e[2], op, False), op[self.operator_column], self.child(e[3], op, True))
+
+
+class TarnPrinter(Printer):
+    def var(self, v):
+        return ("g." if v[2] else "l.") + v[1]
 
     def child(self, c, op, right):
         text = self.expr(c)
@@ -410,28 +412,10 @@ class TarnPrinter(Printer):
 
 
 class LuaPrinter(Printer):
+    member_separator = "."
+    operator_column = 3
     def var(self, v):
         return v[1]
-
-    def expr(self, e):
-        kind = e[0]
-        if kind == "num":
-            return e[1]
-        if kind == "str":
-            return "'" + e[1] + "'"
-        if kind == "var":
-            return self.var(e)
-        if kind == "elem":
-            return "%s[%s]" % (self.var(e[1]), self.expr(e[2]))
-        if kind == "memb":
-            return "%s.%s" % (self.var(e[1]), e[2])
-        if kind == "not":
-            inner = self.expr(e[1])
-            return "not (%s)" % inner if e[1][0] == "bin" else "not " + inner
-        if kind == "call":
-            return "%s(%s)" % (e[1], ", ".join(self.expr(a) for a in e[2]))
-        op = OPS[e[1]]
-        return "%s %s %s" % (self.child(e[2], op, False), op[3], self.child(e[3], op, True))
 
     def child(self, c, op, right):
         text = self.expr(c)
