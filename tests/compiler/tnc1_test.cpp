@@ -56,6 +56,25 @@ protected:
   }
   bool Exists(const std::string& name) { return access((dir + name).c_str(), F_OK) == 0; }
 
+  // Compiles input under each set of warning switches: its status, what it
+  // prints, and whether the output is left.
+  struct SwitchCase {
+    std::vector<std::string> options;
+    int status;
+    std::string output;
+  };
+  template <size_t N>
+  void CheckSwitches(const std::string& input, const SwitchCase (&cases)[N]) {
+    for (const SwitchCase& c : cases) {
+      std::vector<std::string> args = c.options;
+      args.push_back(input);
+      Result run = tnc1(args);
+      EXPECT_EQ(run.status, c.status);
+      EXPECT_EQ(run.output, c.output);
+      EXPECT_EQ(Exists("output.tna"), c.status == 0);
+    }
+  }
+
   std::string dir;
 };
 
@@ -179,11 +198,7 @@ TEST_F(Tnc1, BuiltinLibrariesLoadWhileOptionsAreScanned) {
 TEST_F(Tnc1, WarningSwitches) {
   Write("page.src", "<p>\n<TnFOO>\n</p>\n");
   const std::string warning = "page.src:2: CW_8: Tag name 'TnFOO' may be a misspelled or obsolete Tarn Script tag\n";
-  struct Case {
-    std::vector<std::string> options;
-    int status;
-    std::string output;
-  } cases[] = {
+  const SwitchCase cases[] = {
       {{}, 0, warning},
       {{"-w", "8"}, 0, ""},
       {{"-w", "all"}, 0, ""},
@@ -191,14 +206,7 @@ TEST_F(Tnc1, WarningSwitches) {
       {{"-X", "8"}, 1, warning},
       {{"-w", "8", "-X", "8"}, 0, ""},
   };
-  for (const Case& c : cases) {
-    std::vector<std::string> args = c.options;
-    args.push_back("page.src");
-    Result run = tnc1(args);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.output, c.output);
-    EXPECT_EQ(Exists("output.tna"), c.status == 0);
-  }
+  CheckSwitches("page.src", cases);
 }
 
 // A warning from an included file is preceded by its includers, innermost
@@ -211,24 +219,13 @@ TEST_F(Tnc1, IncludeChainsFollowTheWarningSwitches) {
       "In file included from b.inc at line 5\n"
       "In file included from main.src at line 2\n"
       "c.inc:1: CW_8: Tag name 'TnBOGUS' may be a misspelled or obsolete Tarn Script tag\n";
-  struct Case {
-    std::vector<std::string> options;
-    int status;
-    std::string output;
-  } cases[] = {
+  const SwitchCase cases[] = {
       {{}, 0, warning},
       {{"-w", "8"}, 0, ""},
       {{"-X", "8"}, 1, warning},
       {{"-w", "all", "-W", "8", "-X", "8"}, 1, warning},
   };
-  for (const Case& c : cases) {
-    std::vector<std::string> args = c.options;
-    args.push_back("main.src");
-    Result run = tnc1(args);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.output, c.output);
-    EXPECT_EQ(Exists("output.tna"), c.status == 0);
-  }
+  CheckSwitches("main.src", cases);
 }
 
 // Of the warnings, only those numbered 50 and up start suppressed.
@@ -237,24 +234,13 @@ TEST_F(Tnc1, NoEffectWarningIsOffUntilEnabled) {
   const std::string warning =
       "page.src:1: CW_51: Value \"syntax\" has no effect in compiled Tarn Script for the "
       "\"ERROROUTPUTLEVEL\" attribute\n";
-  struct Case {
-    std::vector<std::string> options;
-    int status;
-    std::string output;
-  } cases[] = {
+  const SwitchCase cases[] = {
       {{}, 0, ""},
       {{"-W", "51"}, 0, warning},
       {{"-W", "all"}, 0, warning},
       {{"-W", "51", "-X", "51"}, 1, warning},
   };
-  for (const Case& c : cases) {
-    std::vector<std::string> args = c.options;
-    args.push_back("page.src");
-    Result run = tnc1(args);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.output, c.output);
-    EXPECT_EQ(Exists("output.tna"), c.status == 0);
-  }
+  CheckSwitches("page.src", cases);
 }
 
 TEST_F(Tnc1, AllErrorsOfAFileAreReportedAndLaterInputsAreNotCompiled) {
