@@ -71,7 +71,7 @@ int32_t ExternalCallManager::RegisterLibrary(const char* path) {
     if (library->Error().length) error = library->Error();
     return 0;
   }
-  const BuiltinFunctionTable* table = reinterpret_cast<decltype(&tarn_function_table)>(address)();
+  const BuiltinFunctionTable* table = reinterpret_cast<FunctionTableExport>(address)();
   if (!table) {
     error = "Unable to retrieve function descriptor table";
     return 0;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "builtins/binding/BuiltinLibrary.h"
+#include "framework/BuiltinInterface.h"
 #include "framework/HashTable.h"
 #include "framework/String.h"
 

@@ -80,20 +80,15 @@ TARN_EXPORT int bi_fixture_upper(TnProgram* program, TnVariableHash* parameters,
 
 namespace {
 
-const BuiltinParameter echo_parameters[] = {{"text", 4, 0}};
-const BuiltinParameter remember_parameters[] = {{"step", 4, 0}};
-const BuiltinParameter location_parameters[] = {{"location", 8, 0}};
-const BuiltinParameter print_parameters[] = {{"colon", 4, 1}};
-const BuiltinParameter upper_parameters[] = {{"text", 4, 0}};
-
-const BuiltinFunction functions[] = {
-    {"fixture_echo", 12, 1, echo_parameters, bi_fixture_echo},
-    {"fixture_answer", 14, 0, nullptr, bi_fixture_answer},
-    {"fixture_remember", 16, 1, remember_parameters, bi_fixture_remember},
-    {"fixture_location", 16, 1, location_parameters, bi_fixture_location},
-    {"fixture_print_now", 13, 1, print_parameters, bi_fixture_print},
-    {"fixture_upper", 13, 1, upper_parameters, bi_fixture_upper},
-    {nullptr, 0, 0, nullptr, nullptr},
+// "fixture_print_now" is stored with the length of "fixture_print".
+constexpr BuiltinFunction functions[] = {
+    binding::row<"fixture_echo", "text">(bi_fixture_echo),
+    binding::row<"fixture_answer">(bi_fixture_answer),
+    binding::row<"fixture_remember", "step">(bi_fixture_remember),
+    binding::row<"fixture_location", "location">(bi_fixture_location),
+    binding::row<binding::Name{"fixture_print_now", 13}, binding::Name{"&colon", 4}>(bi_fixture_print),
+    binding::row<"fixture_upper", "text">(bi_fixture_upper),
+    binding::end_of_table,
 };
 
 const BuiltinFunctionTable table = {1, functions};

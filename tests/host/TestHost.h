@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "builtins/binding/BuiltinLibrary.h"
+#include "framework/BuiltinInterface.h"
 
 class Variable;
 class ExternalCallManager;

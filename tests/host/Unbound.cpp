@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "builtins/binding/BuiltinLibrary.h"
+#include "framework/BuiltinInterface.h"
 
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 

@@ -1,0 +1,18 @@
+// The system's OpenSSL 3 as the engine hands it to its libraries and its
+// network client: routines found by the names the libraries were written
+// against, with today's equivalent where OpenSSL 3 renamed or dropped one.
+#pragma once
+
+#include <string>
+
+#pragma GCC visibility push(default)
+namespace testhost {
+
+// The routine that answers to name, or null when OpenSSL lacks it or a test hid it.
+void* ssl_routine(const char* name);
+
+// Tests hide a routine to drive a library's "missing routine" path; "" shows all again.
+void hide_ssl_routine(const std::string& name);
+
+}  // namespace testhost
+#pragma GCC visibility pop
