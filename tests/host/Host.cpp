@@ -66,6 +66,8 @@ void free_block(void* block) {
 
 void forget_block() { --open_blocks; }
 
+void track_block() { ++open_blocks; }
+
 int64_t outstanding_blocks() { return open_blocks; }
 
 void* host_module() {

@@ -20,6 +20,17 @@ void store_length(int32_t* out, int32_t length) {
   if (out) *out = length;
 }
 
+// A variable a library allocated counts as an outstanding block until its last
+// reference is gone, so a reference a library forgot to drop shows as a leak.
+class HostVariable : public Variable {
+public:
+  template <typename... Args>
+  explicit HostVariable(Args... args) : Variable(args...) {
+    testhost::track_block();
+  }
+  ~HostVariable() override { testhost::forget_block(); }
+};
+
 }  // namespace
 
 #pragma GCC visibility push(default)
@@ -106,8 +117,8 @@ int32_t tnVariable_Aggregate_List(TnVariable* variable, TnVariableList* list) {
 
 TnVariable* tnVariable_Allocate(const char* name, int32_t nameLength, const char* text, int32_t textLength) {
   int32_t length = name ? text_length(name, nameLength) : 0;
-  if (!text) return handle_of(new Variable(name ? name : "", length));
-  return handle_of(new Variable(name ? name : "", length, text, text_length(text, textLength)));
+  if (!text) return handle_of(new HostVariable(name ? name : "", length));
+  return handle_of(new HostVariable(name ? name : "", length, text, text_length(text, textLength)));
 }
 
 void tnVariable_Free(TnVariable* variable) {

@@ -231,7 +231,7 @@ TEST(Host, ValueCopiesAndHandedOverBlocks) {
   int32_t length = 0;
   char* copy = tnVariable_Value_NS(variable, &length);
   EXPECT_EQ(std::string(copy, size_t(length)), "2.5");
-  EXPECT_EQ(blocks.Open(), 1);
+  EXPECT_EQ(blocks.Open(), 2);  // the variable and the copy
   tnProgram_Free(nullptr, copy);
 
   // A block without room for the NUL is taken over all the same.
@@ -242,8 +242,23 @@ TEST(Host, ValueCopiesAndHandedOverBlocks) {
     EXPECT_STREQ(tnVariable_Value(variable, &length), "abc");
     EXPECT_EQ(length, 3);
   }
-  EXPECT_EQ(blocks.Open(), 0);
+  EXPECT_EQ(blocks.Open(), 1);
   tnVariable_Free(variable);
+  EXPECT_EQ(blocks.Open(), 0);
+}
+
+// A variable stored in an array and never freed by the library outlives the array.
+TEST(Host, ForgottenReferenceShowsAsOutstanding) {
+  BlockCount blocks;
+  for (bool forget : {false, true}) {
+    TnVariable* array = tnVariable_Allocate("", 0, nullptr, 0);
+    TnVariable* element = tnVariable_Allocate("", 0, "x", 1);
+    tnVariable_Set_Array_Element(1, element, array);
+    if (!forget) tnVariable_Free(element);
+    tnVariable_Free(array);
+    EXPECT_EQ(blocks.Open(), forget ? 1 : 0);
+    if (forget) tnVariable_Free(element);
+  }
 }
 
 TEST(HostDeathTest, EntryNotOfferedStopsWithItsName) {
