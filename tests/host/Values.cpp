@@ -104,6 +104,8 @@ int32_t tnVariable_Set_Array_Element(int32_t index, TnVariable* value, TnVariabl
 
 int32_t tnVariable_ElementsUsed(TnVariable* array) { return V(array)->ElementsUsed(); }
 
+int32_t tnVariable_Array_Max(TnVariable* array) { return V(array)->Array_Max(); }
+
 // Appends the members or elements in key order; the list holds its own references.
 int32_t tnVariable_Aggregate_List(TnVariable* variable, TnVariableList* list) {
   AggregateElementTree* elements = V(variable)->Elements();
