@@ -68,3 +68,12 @@ constexpr BuiltinFunction row(BuiltinBody body) {
 inline constexpr BuiltinFunction end_of_table{nullptr, 0, 0, nullptr, nullptr};
 
 }  // namespace binding
+
+// A library may list its functions once as an X-macro of (name, parameters...)
+// and expand it into the bi_ declarations and the table rows:
+//   #define MY_FUNCTIONS(X) X(trim, "string") X(answer)
+//   MY_FUNCTIONS(TARN_BUILTIN_DECLARATION)
+//   constexpr BuiltinFunction functions[] = {MY_FUNCTIONS(TARN_BUILTIN_ROW) binding::end_of_table};
+#define TARN_BUILTIN_DECLARATION(name, ...) \
+  TARN_EXPORT int bi_##name(TnProgram* program, TnVariableHash* parameters, TnVariable* result, void** data);
+#define TARN_BUILTIN_ROW(name, ...) binding::row<#name __VA_OPT__(, ) __VA_ARGS__>(bi_##name),
