@@ -42,7 +42,12 @@ public:
   bool Lock(int32_t, int32_t, int32_t) override { return false; }
   void Unmap() override {}
   bool Release(int32_t, int32_t) override { return false; }
-  const char* Map(int32_t, int32_t) override { return nullptr; }
+  // A view of the bytes themselves; null past the end.
+  const char* Map(int32_t offset, int32_t length) override {
+    size_t end = length < 0 ? bytes.size() : size_t(offset) + size_t(length);
+    if (offset < 0 || end > bytes.size() || size_t(offset) > end) return nullptr;
+    return bytes.empty() ? "" : reinterpret_cast<const char*>(bytes.data()) + offset;
+  }
   bool Reactivate(String*) override { return true; }
   bool Deactivate() override { return true; }
 

@@ -1,4 +1,4 @@
-// libFuzzer entry: random bytes through the tokenizer and the parsers.
+// Fuzz target: random source bytes through the tokenizer and the parsers.
 #include "tests/compiler/CompileInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
