@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,16 @@ public:
   std::string fileError;
   ExternalCallManager* calls;
   std::vector<std::pair<std::string, ScriptFunction>> functions;
+
+  // The variables of a scope, 'g' global, 'l' local or 's' system: a structure
+  // whose members are the variables, made on first use.
+  Variable* Scope(char scope);
+  std::shared_ptr<Variable> scopes[3];
+  // What the program services recorded.
+  std::string language, defaultLanguage, defaultDatabase, fatalError;
+  std::vector<std::pair<std::string, std::string>> headers;
+  int32_t flushes = 0, slept = 0, compiledExpressions = 0;
+  std::vector<std::shared_ptr<void>> expressions;  // compiled filters, freed with the program
 
 private:
   std::string directory;

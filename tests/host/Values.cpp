@@ -2,6 +2,7 @@
 // of a variable is the Variable itself, a list handle a VariableList.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "framework/Aggregate.h"
 #include "framework/Variable.h"
@@ -112,8 +113,12 @@ int32_t tnVariable_Aggregate_List(TnVariable* variable, TnVariableList* list) {
   if (!elements) return 0;
   List<AggregateElement> ordered(false);
   elements->CopyToList(&ordered);
-  for (AggregateElement* element = ordered.First(); element; element = ordered.Next())
+  for (AggregateElement* element = ordered.First(); element; element = ordered.Next()) {
+    // Listed elements carry their key as their name: the index in decimal or the member name.
+    const AggregateIndex& key = element->Key();
+    element->Value()->SetName(key.IsArrayKey() ? String(std::to_string(key.index).c_str()) : key.name);
     L(list)->Insert(element->Value(), ListPosition::Back);
+  }
   return ordered.Count();
 }
 
@@ -121,6 +126,17 @@ TnVariable* tnVariable_Allocate(const char* name, int32_t nameLength, const char
   int32_t length = name ? text_length(name, nameLength) : 0;
   if (!text) return handle_of(new HostVariable(name ? name : "", length));
   return handle_of(new HostVariable(name ? name : "", length, text, text_length(text, textLength)));
+}
+
+TnVariable* tnVariable_Allocate_Copy(TnVariable* source) { return handle_of(new HostVariable(*V(source))); }
+
+// A variable that becomes a reference is rebuilt in place as the framework's
+// reference class, whose destructor no longer counts it.
+int32_t tnVariable_Make_Reference(TnVariable* variable, TnVariable* target) {
+  bool tracked = dynamic_cast<HostVariable*>(V(variable)) != nullptr;
+  V(variable)->Make_Reference(V(target));
+  if (tracked && V(variable)->Kind() == VariableKind::Reference) testhost::forget_block();
+  return 1;
 }
 
 void tnVariable_Free(TnVariable* variable) {
