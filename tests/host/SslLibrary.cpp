@@ -4,8 +4,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace testhost {
 
@@ -33,12 +35,16 @@ constexpr Rename renames[] = {
     {"sk_value", "OPENSSL_sk_value"},
     {"sk_pop_free", "OPENSSL_sk_pop_free"},
     {"ASN1_STRING_data", "ASN1_STRING_get0_data"},
+    {"SSLeay_version", "OpenSSL_version"},
+    {"EVP_PKEY_size", "EVP_PKEY_get_size"},
+    {"EVP_CIPHER_CTX_init", "EVP_CIPHER_CTX_reset"},
+    {"EVP_CIPHER_CTX_cleanup", "EVP_CIPHER_CTX_reset"},
 };
 
 struct Libraries {
   void* ssl = dlopen("libssl.so.3", RTLD_NOW | RTLD_GLOBAL);
   void* crypto = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_GLOBAL);
-  std::string hidden;
+  std::vector<std::string> hidden;
 
   Libraries() {
     using Load = void* (*)(void*, const char*);
@@ -60,17 +66,75 @@ Libraries& libraries() {
   return instance;
 }
 
+template <typename Function>
+Function* current(const char* name) {
+  return reinterpret_cast<Function*>(libraries().Find(name));
+}
+
+// The old HMAC API, whose HMAC_CTX the caller allocates: OpenSSL 3's context is
+// opaque, so the caller's block holds a pointer to one that HMAC_CTX_new made.
+void*& hmac_context(void* block) { return *static_cast<void**>(block); }
+
+void hmac_ctx_init(void* block) {
+  static auto make = current<void*()>("HMAC_CTX_new");
+  hmac_context(block) = make();
+}
+
+void hmac_ctx_cleanup(void* block) {
+  static auto release = current<void(void*)>("HMAC_CTX_free");
+  release(hmac_context(block));
+  hmac_context(block) = nullptr;
+}
+
+int hmac_init(void* block, const void* key, int length, const void* md) {
+  static auto init = current<int(void*, const void*, int, const void*, void*)>("HMAC_Init_ex");
+  return init(hmac_context(block), key, length, md, nullptr);
+}
+
+int hmac_update(void* block, const unsigned char* data, size_t length) {
+  static auto update = current<int(void*, const unsigned char*, size_t)>("HMAC_Update");
+  return update(hmac_context(block), data, length);
+}
+
+int hmac_final(void* block, unsigned char* digest, unsigned int* length) {
+  static auto final = current<int(void*, unsigned char*, unsigned int*)>("HMAC_Final");
+  return final(hmac_context(block), digest, length);
+}
+
+// Historical name -> a routine of ours with the old semantics.
+struct Shim {
+  std::string_view old_name;
+  void* address;
+};
+
+const Shim shims[] = {
+    {"HMAC_CTX_init", reinterpret_cast<void*>(&hmac_ctx_init)},
+    {"HMAC_CTX_cleanup", reinterpret_cast<void*>(&hmac_ctx_cleanup)},
+    {"HMAC_cleanup", reinterpret_cast<void*>(&hmac_ctx_cleanup)},
+    {"HMAC_Init", reinterpret_cast<void*>(&hmac_init)},
+    {"HMAC_Update", reinterpret_cast<void*>(&hmac_update)},
+    {"HMAC_Final", reinterpret_cast<void*>(&hmac_final)},
+};
+
 }  // namespace
 
 void* ssl_routine(const char* name) {
   Libraries& openssl = libraries();
-  if (!name || openssl.hidden == name) return nullptr;
+  if (!name || std::find(openssl.hidden.begin(), openssl.hidden.end(), name) != openssl.hidden.end()) return nullptr;
+  for (const Shim& shim : shims) {
+    if (shim.old_name == name) return openssl.crypto ? shim.address : nullptr;
+  }
   for (const Rename& rename : renames) {
     if (rename.old_name == name) return openssl.Find(rename.current);
   }
   return openssl.Find(name);
 }
 
-void hide_ssl_routine(const std::string& name) { libraries().hidden = name; }
+void hide_ssl_routine(const std::string& name) {
+  libraries().hidden.clear();
+  if (!name.empty()) libraries().hidden.push_back(name);
+}
+
+void hide_ssl_routines(const std::vector<std::string>& names) { libraries().hidden = names; }
 
 }  // namespace testhost

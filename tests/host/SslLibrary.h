@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #pragma GCC visibility push(default)
 namespace testhost {
@@ -13,6 +14,8 @@ void* ssl_routine(const char* name);
 
 // Tests hide a routine to drive a library's "missing routine" path; "" shows all again.
 void hide_ssl_routine(const std::string& name);
+// Hides several routines at once, in place of those hidden before.
+void hide_ssl_routines(const std::vector<std::string>& names);
 
 }  // namespace testhost
 #pragma GCC visibility pop
