@@ -103,6 +103,13 @@ int32_t tnFile_Seek(TnFile* file, int32_t position) {
   return file_result(F(file), lseek(F(file)->descriptor, position, SEEK_SET));
 }
 
+// The file's size in bytes; -1 when it cannot be had or does not fit 32 bits.
+int32_t tnFile_Length(TnFile* file) {
+  struct stat status{};
+  if (fstat(F(file)->descriptor, &status) != 0) return file_result(F(file), -1);
+  return status.st_size <= INT32_MAX ? int32_t(status.st_size) : -1;
+}
+
 void tnFile_Close(TnFile* file) {
   if (!file) return;
   close(F(file)->descriptor);
