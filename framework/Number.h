@@ -49,6 +49,8 @@ int64_t make_time(struct tm* broken_down);
 int64_t make_time_local(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
 int64_t make_time_utc(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
 void fill_local_time_info(LocalTimeInfo& info);
+// The local zone's standard offset in seconds west of UTC, as the C library keeps it.
+int32_t local_zone_offset_west();
 
 int platform_gettimeofday(int64_t* seconds, int32_t* microseconds);
 struct tm* platform_gmtime(const int64_t* seconds);

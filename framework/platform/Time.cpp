@@ -82,6 +82,11 @@ void fill_local_time_info(LocalTimeInfo& info) {
   info.zoneName = tzname[fields.tm_isdst > 0 ? 1 : 0];
 }
 
+int32_t local_zone_offset_west() {
+  tzset();
+  return int32_t(timezone);
+}
+
 // Straight from the UTC clock, in 64 bits, at millisecond resolution.
 int platform_gettimeofday(int64_t* seconds, int32_t* microseconds) {
   struct timespec now;
