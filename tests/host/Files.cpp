@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "framework/Variable.h"
+#include "tests/host/HostBlocks.h"
 #include "tests/host/TestHost.h"
 
 namespace {
@@ -25,7 +28,29 @@ struct HostFile {
 
 HostFile* F(TnFile* handle) { return reinterpret_cast<HostFile*>(handle); }
 
-// The full path below the location's root; empty for a path that climbs out.
+// The path with symbolic links followed where it exists, "." components and
+// repeated separators gone; empty when a link on the way leads nowhere.
+std::string canonical(const std::string& full) {
+  std::string existing = full, rest;
+  struct stat status{};
+  while (lstat(existing.c_str(), &status) != 0) {
+    size_t slash = existing.rfind('/');
+    if (slash == std::string::npos || slash == 0) return {};
+    std::string component = existing.substr(slash + 1);
+    if (!component.empty() && component != ".") rest = "/" + component + rest;
+    existing.resize(slash);
+  }
+  char real[PATH_MAX];
+  if (!realpath(existing.c_str(), real)) return {};
+  return real + rest;
+}
+
+bool beneath(const std::string& path, const std::string& root) {
+  return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+// The full path below the location's root; empty for a path that climbs out,
+// with ".." or through a symbolic link that leads out of the root.
 std::string resolve(TnProgram* handle, int32_t location, const char* path, int32_t length) {
   Program* program = Program::From(handle);
   std::string relative(path, length < 0 ? std::strlen(path) : size_t(length));
@@ -39,7 +64,13 @@ std::string resolve(TnProgram* handle, int32_t location, const char* path, int32
     }
     start = end + 1;
   }
-  return (location == 1 ? program->ScriptRoot() : program->DataRoot()) + "/" + relative;
+  const std::string& root = location == 1 ? program->ScriptRoot() : program->DataRoot();
+  std::string full = root + "/" + relative;
+  if (!beneath(canonical(full), canonical(root))) {
+    program->fileError = "Path leaves its root";
+    return {};
+  }
+  return full;
 }
 
 // Runs a call on the resolved path; a failure keeps the system's text and gives -1.
@@ -167,6 +198,18 @@ int32_t tnDirectory_Listing(TnProgram* program, int32_t location, const char* pa
     }
     return int32_t(names.size());
   });
+}
+
+// The resolved full path (links followed) in a host block, or null when the
+// path leaves its root.
+char* tnFile_Resolve(TnProgram* program, int32_t location, const char* path, int32_t length, int32_t* resultLength) {
+  std::string full = resolve(program, location, path, length);
+  std::string resolved = full.empty() ? full : canonical(full);
+  if (resolved.empty()) return nullptr;
+  auto* text = static_cast<char*>(testhost::allocate_block(int32_t(resolved.size() + 1)));
+  std::memcpy(text, resolved.c_str(), resolved.size() + 1);
+  if (resultLength) *resultLength = int32_t(resolved.size());
+  return text;
 }
 
 const char* tnFile_Error(TnProgram* program, TnFile* file, int32_t* length) {

@@ -166,6 +166,9 @@ int32_t tnProgram_Output(TnProgram* program, const char* text, int32_t length) {
   return length;
 }
 
+// The test host sets no time limit on a program: nothing to reset.
+void tnProgram_ResetGlobalTimeout(TnProgram*) {}
+
 int32_t tnProgram_RunFunction(TnProgram* program, const char* name, int32_t length, TnVariableList* arguments,
                               TnVariable* result) {
   length = testhost::text_length(name, length);

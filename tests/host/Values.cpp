@@ -98,6 +98,11 @@ int32_t tnVariable_Set_Struct_Member(const char* name, int32_t length, TnVariabl
   return 1;
 }
 
+int32_t tnVariable_Delete_Struct_Member(const char* name, int32_t length, TnVariable* structure) {
+  V(structure)->DeleteElement(AggregateIndex(name, text_length(name, length)), 0);
+  return 1;
+}
+
 int32_t tnVariable_Set_Array_Element(int32_t index, TnVariable* value, TnVariable* array) {
   V(array)->SetElement(AggregateIndex(index), V(value));
   return 1;
