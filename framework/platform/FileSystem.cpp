@@ -192,11 +192,6 @@ bool move_file_no_replace(const char* source, const char* target) {
   return true;
 }
 
-bool exchange_files(const char* first, const char* second) {
-  return renameat2(AT_FDCWD, native_path(first).c_str(), AT_FDCWD, native_path(second).c_str(),
-                   RENAME_EXCHANGE) == 0;
-}
-
 bool delete_file(const char* path) { return unlink(native_path(path).c_str()) == 0; }
 bool make_directory(const char* path) { return mkdir(native_path(path).c_str(), 0777) == 0; }
 bool remove_directory(const char* path) { return rmdir(native_path(path).c_str()) == 0; }

@@ -71,8 +71,6 @@ CopyResult copy_file(const char* source, const char* target);
 CopyResult move_file(const char* source, const char* target);
 // Fails with EEXIST while the target exists.
 bool move_file_no_replace(const char* source, const char* target);
-// Swaps what two names name, at once; EINVAL where the file system cannot.
-bool exchange_files(const char* first, const char* second);
 bool delete_file(const char* path);
 bool make_directory(const char* path);
 bool remove_directory(const char* path);

@@ -18,22 +18,15 @@ bool read_holder(const char* path, Holder* holder);
 
 // How an attempt to break a judged lock file ended.
 enum class Broken {
-  Taken,  // it was the judged file: deleted, and ours took its place
-  Retry,  // it was gone, or another holder's, which keeps the lock
-  Wait,   // it could not be touched: pause before the next attempt
-  Lost,   // its holder deleted ours in its place: our temporary file is gone
+  Retry,  // it is gone, or was another holder's and went back: take at once
+  Wait,   // it could not be moved: pause before the next attempt
 };
 
-// Where names cannot be swapped: the suspect is moved aside and deleted when
-// it is the judged file, else put back, though while it is aside another
-// waiter may take the name.
+// Deletes the lock file only while it is still the one that was judged: it is
+// moved to the private name aside without replacing and compared there, then
+// deleted, or put back without replacing when it turned out to be another
+// holder's. Our own file never takes the name here. The caller lets one
+// waiter at a time do this.
 Broken set_aside(const char* path, const std::string& aside, const Holder& judged);
-
-// Breaks the lock only while the lock file is still the one that was judged.
-// Our own lock file (at temporary) is swapped in for it, so that the name is
-// never free while the suspect is looked at and a lock that turns out to be
-// another holder's goes back. Where names cannot be swapped, set_aside.
-Broken break_lock(const char* path, const char* temporary, const std::string& aside,
-                  const Holder& judged);
 
 }  // namespace lockfile

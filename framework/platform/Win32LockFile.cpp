@@ -1,5 +1,6 @@
 // Lock files: the lock is held while a file of the lock's name exists. It is
-// taken by renaming a private temporary file onto the name without replacing.
+// taken by renaming a private temporary file onto the name without replacing;
+// that rename is the only way a waiter's file ever gets the name.
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,36 +28,50 @@ bool read_holder(const char* path, Holder* holder) {
   return true;
 }
 
-static bool is_judged(const char* path, const Holder& judged) {
-  Holder found;
-  return read_holder(path, &found) && sys::same_file(found.info, judged.info) &&
-         found.content == judged.content;
-}
+namespace {
+
+// A file held open while it is compared, so that its inode number cannot
+// pass to a new file meanwhile.
+struct Pinned {
+  explicit Pinned(const char* path) : handle(sys::open_no_follow(path)) {
+    if (handle >= 0 && !sys::stat_handle(handle, &info)) Close();
+  }
+  ~Pinned() { Close(); }
+  void Close() {
+    if (handle >= 0) sys::close_file(handle);
+    handle = -1;
+  }
+  bool Is(const Pinned& other) const {
+    return handle >= 0 && other.handle >= 0 && sys::same_file(info, other.info);
+  }
+  // The file that was judged: same file, same stamp, same content.
+  bool IsJudged(const Holder& judged) const {
+    char buffer[511];
+    int64_t got = handle >= 0 && sys::same_file(info, judged.info) && info.modified == judged.info.modified
+                      ? sys::read_file(handle, buffer, sizeof buffer)
+                      : -1;
+    return got >= 0 && judged.content.compare(0, std::string::npos, buffer, size_t(got)) == 0;
+  }
+  int handle;
+  sys::FileInfo info;
+};
+
+}  // namespace
 
 Broken set_aside(const char* path, const std::string& aside, const Holder& judged) {
-  if (sys::move_file(path, aside.c_str()) != sys::CopyResult::Copied)
+  Pinned suspect(path);
+  if (!suspect.IsJudged(judged)) return Broken::Retry;  // gone, or taken since it was judged
+  sys::delete_file(aside.c_str());  // ours alone: left by a run that died here
+  if (!sys::move_file_no_replace(path, aside.c_str()))
     return errno == ENOENT ? Broken::Retry : Broken::Wait;
-  if (is_judged(aside.c_str(), judged) || !sys::move_file_no_replace(aside.c_str(), path))
+  if (Pinned(aside.c_str()).Is(suspect)) {
     sys::delete_file(aside.c_str());
+    return Broken::Retry;
+  }
+  // Its holder released it and another took the name in between: the file goes
+  // back. When yet another took the free name meanwhile, it is no lock any more.
+  if (!sys::move_file_no_replace(aside.c_str(), path)) sys::delete_file(aside.c_str());
   return Broken::Retry;
-}
-
-Broken break_lock(const char* path, const char* temporary, const std::string& aside,
-                  const Holder& judged) {
-  if (!sys::exchange_files(temporary, path)) {
-    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) return set_aside(path, aside, judged);
-    return errno == ENOENT ? Broken::Retry : Broken::Wait;
-  }
-  if (is_judged(temporary, judged)) {
-    sys::delete_file(temporary);
-    return Broken::Taken;
-  }
-  if (sys::exchange_files(temporary, path)) return Broken::Retry;
-  // Its holder released it by deleting ours: what we hold is a lock of nobody.
-  // Any other failure gives it back over ours.
-  if (errno == ENOENT) sys::delete_file(temporary);
-  else sys::move_file(temporary, path);
-  return Broken::Lost;
 }
 
 }  // namespace lockfile
@@ -92,6 +107,28 @@ Verdict judge(const Holder& holder, const char* host, int32_t stale_seconds) {
   // A file stamped ahead of this clock is new, not ancient.
   int64_t age = std::max<int64_t>(sys::now_seconds() - holder.info.modified, 0);
   return age >= stale_seconds ? Verdict::Break : Verdict::Wait;
+}
+
+// One waiter at a time breaks a lock: it holds the guard file, made with an
+// exclusive create, while it sets the suspect aside. A guard whose maker is
+// gone (or that is stale by age) is deleted.
+lockfile::Broken break_lock(const char* path, const std::string& aside, const Holder& judged,
+                            const std::string& content, const char* host, int32_t stale_seconds) {
+  std::string guard = std::string(path) + ".break";
+  int handle = sys::open_file(guard.c_str(), sys::AccessWrite, sys::Disposition::CreateNew);
+  if (handle < 0) {
+    Holder maker;
+    if (errno != EEXIST || !lockfile::read_holder(guard.c_str(), &maker))
+      return errno == ENOENT ? lockfile::Broken::Retry : lockfile::Broken::Wait;
+    if (judge(maker, host, stale_seconds) == Verdict::Wait) return lockfile::Broken::Wait;
+    sys::delete_file(guard.c_str());
+    return lockfile::Broken::Retry;
+  }
+  bool written = sys::write_file(handle, content.data(), content.size()) >= 0;
+  sys::close_file(handle);
+  lockfile::Broken result = written ? lockfile::set_aside(path, aside, judged) : lockfile::Broken::Wait;
+  sys::delete_file(guard.c_str());
+  return result;
 }
 
 }  // namespace
@@ -140,17 +177,10 @@ int32_t Win32FileManager::Lock(const char* path) {
     // Gone since the rename saw it: try again at once.
     else if (errno == ENOENT && exists) verdict = Verdict::Retry;
     if (verdict == Verdict::Deadlock) return give_up(2, "Possible deadlock detected");
-    if (verdict == Verdict::Break) {
-      switch (lockfile::break_lock(path, temporary.c_str(), aside, holder)) {
-        case lockfile::Broken::Taken: return 0;
-        case lockfile::Broken::Retry: break;
-        // A lock that cannot be broken (a directory that keeps others' files) is waited for.
-        case lockfile::Broken::Wait: verdict = Verdict::Wait; break;
-        case lockfile::Broken::Lost:
-          if (int32_t failed = make_ours()) return failed;
-          break;
-      }
-    }
+    // A lock that cannot be broken (a directory that keeps others' files) is waited for.
+    if (verdict == Verdict::Break &&
+        break_lock(path, aside, holder, content, host, stale_seconds) == lockfile::Broken::Wait)
+      verdict = Verdict::Wait;
     if (verdict == Verdict::Wait) Pause();
     if (TimedOut()) return give_up(1, "Timed out waiting for lock");
   }

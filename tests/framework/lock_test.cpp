@@ -239,22 +239,18 @@ TEST_F(LockTest, BreaksTheLockOfADeadProcessAtOnce) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"lock"});
 }
 
-TEST_F(LockTest, BreaksOnlyTheFileItJudged) {
+TEST_F(LockTest, SetsAsideOnlyTheFileItJudged) {
   using lockfile::Broken;
   lockfile::Holder judged;
-  std::string ours = Path("ours"), aside = Path("aside");
+  std::string aside = Path("aside");
   Plant("abc", 120);
   ASSERT_TRUE(lockfile::read_holder(lock.c_str(), &judged));
   EXPECT_EQ(judged.content, "abc");
-  Put("ours", "mine");
-  EXPECT_EQ(lockfile::break_lock(lock.c_str(), ours.c_str(), aside, judged), Broken::Taken);
-  EXPECT_EQ(Get("lock"), "mine");
-  EXPECT_EQ(Entries(), std::vector<std::string>{"lock"});
-
-  std::filesystem::remove(lock);
-  Put("ours", "mine");
-  EXPECT_EQ(lockfile::break_lock(lock.c_str(), ours.c_str(), aside, judged), Broken::Retry);
-  EXPECT_EQ(Entries(), std::vector<std::string>{"ours"});  // already gone: nothing to do
+  Put("aside", "left by a run that died");
+  EXPECT_EQ(lockfile::set_aside(lock.c_str(), aside, judged), Broken::Retry);
+  EXPECT_TRUE(Entries().empty());
+  EXPECT_EQ(lockfile::set_aside(lock.c_str(), aside, judged), Broken::Retry);
+  EXPECT_TRUE(Entries().empty());  // already gone: nothing to do
 
   // Another waiter broke it and took the lock in the meantime: once with new
   // content, once with the same content in another file.
@@ -263,29 +259,7 @@ TEST_F(LockTest, BreaksOnlyTheFileItJudged) {
     ASSERT_TRUE(lockfile::read_holder(lock.c_str(), &judged));
     Put("new", taken);
     std::filesystem::rename(Path("new"), lock);
-    EXPECT_EQ(lockfile::break_lock(lock.c_str(), ours.c_str(), aside, judged), Broken::Retry);
-    EXPECT_EQ(Get("lock"), taken);
-    EXPECT_EQ(Get("ours"), "mine");
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"lock", "ours"}));
-  }
-}
-
-TEST_F(LockTest, SetsAsideOnlyTheFileItJudged) {
-  lockfile::Holder judged;
-  std::string aside = Path("aside");
-  Plant("abc", 120);
-  ASSERT_TRUE(lockfile::read_holder(lock.c_str(), &judged));
-  EXPECT_EQ(lockfile::set_aside(lock.c_str(), aside, judged), lockfile::Broken::Retry);
-  EXPECT_TRUE(Entries().empty());
-  EXPECT_EQ(lockfile::set_aside(lock.c_str(), aside, judged), lockfile::Broken::Retry);
-  EXPECT_TRUE(Entries().empty());
-
-  for (const char* taken : {"999!1:testhost", "abc"}) {
-    Plant("abc", 120);
-    ASSERT_TRUE(lockfile::read_holder(lock.c_str(), &judged));
-    Put("new", taken);
-    std::filesystem::rename(Path("new"), lock);
-    EXPECT_EQ(lockfile::set_aside(lock.c_str(), aside, judged), lockfile::Broken::Retry);
+    EXPECT_EQ(lockfile::set_aside(lock.c_str(), aside, judged), Broken::Retry);
     EXPECT_EQ(Get("lock"), taken);
     EXPECT_EQ(Entries(), std::vector<std::string>{"lock"});
   }
@@ -293,7 +267,9 @@ TEST_F(LockTest, SetsAsideOnlyTheFileItJudged) {
 
 // Processes that each take the lock, check that nobody else holds it, and
 // count in a shared file. Returns the number of failures seen.
-int contend(const std::string& dir, int rounds, int hold_ms) {
+// With abandoned set, a dead process takes the lock after each holder (when
+// no waiter was quicker), so that the next taker has to break it.
+int contend(const std::string& dir, int rounds, int hold_ms, const std::string& abandoned = "") {
   FileTestApplication mine;
   mine.ExpireIn(20000);
   Win32FileManager files(&mine);
@@ -312,6 +288,11 @@ int contend(const std::string& dir, int rounds, int hold_ms) {
     std::ofstream(counter, std::ios::trunc) << count + 1;
     if (marker >= 0) unlink(owner.c_str());
     if (!files.Delete(lock.c_str())) return 60;
+    if (abandoned.empty()) continue;
+    // A process that takes the free lock as this one lets go, and dies.
+    std::string left = dir + "/left." + std::to_string(getpid());
+    std::ofstream(left, std::ios::trunc) << abandoned;
+    if (!sys::move_file_no_replace(left.c_str(), lock.c_str())) unlink(left.c_str());
   }
   return failures;
 }
@@ -337,6 +318,24 @@ TEST_F(LockTest, WaitersBreakAStaleLockOnlyOnce) {
     EXPECT_EQ(Get("counter"), std::to_string(processes));
     EXPECT_EQ(Entries(), std::vector<std::string>{"counter"});
   }
+}
+
+// Every take breaks a dead holder's lock while the others wait on it: the
+// break step must never leave two holders, nor a waiter with a deadlock.
+TEST_F(LockTest, DeadHoldersNeverLeaveTwoHolders) {
+  pid_t dead = spawn([] { return 0; });
+  ASSERT_EQ(wait_for(dead), 0);
+  std::string abandoned = std::to_string(dead) + "!1:testhost";
+  Plant(abandoned, 0);
+  const int processes = 5, rounds = 40;
+  std::vector<pid_t> children;
+  for (int i = 0; i < processes; ++i)
+    children.push_back(spawn([&] { return contend(dir, rounds, 0, abandoned); }));
+  for (pid_t child : children) EXPECT_EQ(wait_for(child), 0);
+  EXPECT_EQ(Get("counter"), std::to_string(processes * rounds));
+  std::vector<std::string> left = Entries();
+  left.erase(std::remove(left.begin(), left.end(), "lock"), left.end());
+  EXPECT_EQ(left, std::vector<std::string>{"counter"});
 }
 
 }  // namespace
