@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/Variable.h"
+#include "framework/platform/FileSystem.h"
 #include "tests/host/HostBlocks.h"
 #include "tests/host/TestHost.h"
 
@@ -88,6 +89,16 @@ int32_t stat_field(TnProgram* program, int32_t location, const char* path, int32
   return on_path(program, location, path, length, [field](const char* full) {
     struct stat status{};
     return stat(full, &status) == 0 ? int32_t(field(status)) : -1;
+  });
+}
+
+// Runs a call on two resolved paths, as on_path does on one.
+template <typename Action>
+int32_t on_paths(TnProgram* program, int32_t sourceLocation, const char* source, int32_t sourceLength,
+                 int32_t targetLocation, const char* target, int32_t targetLength, Action action) {
+  return on_path(program, sourceLocation, source, sourceLength, [&](const char* from) {
+    std::string to = resolve(program, targetLocation, target, targetLength);
+    return to.empty() ? -1 : action(from, to.c_str());
   });
 }
 
@@ -210,6 +221,49 @@ char* tnFile_Resolve(TnProgram* program, int32_t location, const char* path, int
   std::memcpy(text, resolved.c_str(), resolved.size() + 1);
   if (resultLength) *resultLength = int32_t(resolved.size());
   return text;
+}
+
+int32_t tnFile_RemoveDirectory(TnProgram* program, int32_t location, const char* path, int32_t length) {
+  return on_path(program, location, path, length, [](const char* full) { return rmdir(full); });
+}
+
+// 0 when copied; a file is never copied onto itself.
+int32_t tnFile_Copy(TnProgram* program, int32_t sourceLocation, const char* source, int32_t sourceLength,
+                    int32_t targetLocation, const char* target, int32_t targetLength) {
+  return on_paths(program, sourceLocation, source, sourceLength, targetLocation, target, targetLength,
+                  [](const char* from, const char* to) {
+                    return sys::copy_file(from, to) == sys::CopyResult::Copied ? 0 : -1;
+                  });
+}
+
+// 0 when renamed, replacing the target; across devices by copy and delete.
+int32_t tnFile_Rename(TnProgram* program, int32_t sourceLocation, const char* source, int32_t sourceLength,
+                      int32_t targetLocation, const char* target, int32_t targetLength) {
+  return on_paths(program, sourceLocation, source, sourceLength, targetLocation, target, targetLength,
+                  [](const char* from, const char* to) {
+                    return sys::move_file(from, to) == sys::CopyResult::Copied ? 0 : -1;
+                  });
+}
+
+// 0 when the link is made; it holds the source's full path below its root.
+int32_t tnFile_MakeSymbolicLink(TnProgram* program, int32_t sourceLocation, const char* source, int32_t sourceLength,
+                                int32_t linkLocation, const char* link, int32_t linkLength) {
+  return on_paths(program, sourceLocation, source, sourceLength, linkLocation, link, linkLength,
+                  [](const char* from, const char* to) { return symlink(from, to); });
+}
+
+// A lock file made exclusively: 0 taken, 2 error, and 1 at once while another
+// holds it, as a wait that timed out answers, so that tests never wait.
+int32_t tnFile_LockFile(TnProgram* program, int32_t location, const char* path, int32_t length) {
+  int32_t made = on_path(program, location, path, length, [](const char* full) {
+    int descriptor = open(full, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) return errno == EEXIST ? -2 : -1;
+    std::string holder = std::to_string(getpid()) + "!0:testhost";
+    bool written = write(descriptor, holder.data(), holder.size()) == ssize_t(holder.size());
+    close(descriptor);
+    return written ? 0 : -1;
+  });
+  return made == 0 ? 0 : made == -2 ? 1 : 2;
 }
 
 const char* tnFile_Error(TnProgram* program, TnFile* file, int32_t* length) {
