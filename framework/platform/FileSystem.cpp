@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace sys {
@@ -22,12 +25,75 @@ std::string native_path(const char* path) {
   return text;
 }
 
-int open_file(const char* path, int32_t access, Disposition disposition) {
+static int open_flags(int32_t access, Disposition disposition) {
   static const int access_flags[] = {O_RDONLY, O_RDONLY, O_WRONLY, O_RDWR};
   static const int disposition_flags[] = {O_CREAT | O_EXCL, O_CREAT | O_TRUNC, O_CREAT, 0};
-  int flags = access_flags[access & (AccessRead | AccessWrite)] |
-              disposition_flags[static_cast<int>(disposition)] | O_CLOEXEC;
-  return open(native_path(path).c_str(), flags, 0666);
+  return access_flags[access & (AccessRead | AccessWrite)] | disposition_flags[static_cast<int>(disposition)] |
+         O_CLOEXEC;
+}
+
+int open_file(const char* path, int32_t access, Disposition disposition) {
+  return open(native_path(path).c_str(), open_flags(access, disposition), 0666);
+}
+
+// The part of path below root, "." for root itself.
+static std::string below(const char* root, const char* path) {
+  const char* rest = path + strlen(root);
+  while (is_separator(*rest)) ++rest;
+  return *rest ? native_path(rest) : std::string(".");
+}
+
+// Where openat2 is missing: a walk that refuses every symbolic link, so that
+// none can lead out. The relative path is normalized: no "." or "..".
+static int open_walking(int base, const std::string& relative, int flags) {
+  int directory = dup(base);
+  size_t start = 0;
+  while (directory >= 0) {
+    size_t end = relative.find('/', start);
+    std::string name = relative.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    struct stat st;
+    bool exists = fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISLNK(st.st_mode)) errno = EXDEV;
+    int next = exists && S_ISLNK(st.st_mode) ? -1
+               : end == std::string::npos   ? openat(directory, name.c_str(), flags | O_NOFOLLOW, 0666)
+                                            : openat(directory, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    close_file(directory);
+    if (end == std::string::npos || next < 0) return next;
+    directory = next;
+    start = end + 1;
+  }
+  return -1;
+}
+
+// Opens relative below the directory root, following symbolic links only while
+// they stay below it: EXDEV for a path that leads out.
+static int open_at_beneath(const char* root, const std::string& relative, int flags) {
+  int base = open(native_path(root).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (base < 0) return -1;
+  struct open_how how = {};
+  how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+  how.mode = flags & O_CREAT ? 0666 : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  int handle = static_cast<int>(syscall(SYS_openat2, base, relative.c_str(), &how, sizeof how));
+  if (handle < 0 && errno == ENOSYS) handle = open_walking(base, relative, flags);
+  close_file(base);
+  return handle;
+}
+
+int open_file_beneath(const char* root, const char* path, int32_t access, Disposition disposition) {
+  return open_at_beneath(root, below(root, path), open_flags(access, disposition));
+}
+
+bool is_beneath(const char* root, const char* path, bool entry) {
+  std::string relative = below(root, path);
+  if (entry) {
+    size_t slash = relative.rfind('/');
+    relative = slash == std::string::npos ? std::string(".") : relative.substr(0, slash);
+  }
+  int handle = open_at_beneath(root, relative, O_PATH);
+  if (handle >= 0) close_file(handle);
+  // What is missing is reported by the operation itself.
+  return handle >= 0 || errno == ENOENT || errno == ENOTDIR;
 }
 
 int open_no_follow(const char* path) {

@@ -20,6 +20,15 @@ enum class Disposition { CreateNew, CreateAlways, OpenAlways, OpenExisting };
 
 // A descriptor (close-on-exec), or -1.
 int open_file(const char* path, int32_t access, Disposition disposition);
+// open_file for a path that begins with the directory root, resolved beneath
+// root: symbolic links are followed only while they stay below it, and a path
+// that leads out fails with EXDEV.
+int open_file_beneath(const char* root, const char* path, int32_t access, Disposition disposition);
+// True when path (which begins with root) resolves beneath root or is
+// missing; false with errno set, EXDEV when it leads out. With entry, only
+// the directory that holds the last component is resolved: operations on the
+// entry itself (delete, rename) never follow it.
+bool is_beneath(const char* root, const char* path, bool entry);
 // Read-only, refusing a symbolic link as the last component.
 int open_no_follow(const char* path);
 void close_file(int handle);

@@ -101,10 +101,7 @@ bool Win32FileManager::Resolve(FileLocation location, const char* path, Win32Fil
   if (!root) return SetError(String("There is no configured ") + where), false;
   while (sys::is_separator(*path)) ++path;
   auto candidate = std::make_unique<Win32FilePath>(root->Text(), path);
-  if (!root->IsPrefixOf(*candidate)) {
-    SetError(String("The specified path references a path outside the configured ") + where);
-    return false;
-  }
+  if (!root->IsPrefixOf(*candidate)) return Outside(where);
   String base = candidate->Basename();
   if (memchr(base.data, ':', base.length)) {
     SetError(String("The specified path references an NTFS alternate data stream"));
@@ -119,12 +116,20 @@ bool Win32FileManager::Resolve(FileLocation location, const char* path, Win32Fil
   return true;
 }
 
-bool Win32FileManager::ResolveText(FileLocation location, const char* path, String* out) {
+bool Win32FileManager::Outside(const char* where) {
+  SetError(String("The specified path references a path outside the configured ") + where);
+  return false;
+}
+
+bool Win32FileManager::ResolveText(FileLocation location, const char* path, String* out, bool entry) {
   Win32FilePath* resolved;
   if (!Resolve(location, path, &resolved)) return false;
   out->Assign(resolved->Text());
   delete resolved;
-  return true;
+  // Also on the file system: a symbolic link that leads out is refused like "..".
+  const char* where;
+  if (sys::is_beneath(RootOf(location, &where)->Text(), out->data, entry)) return true;
+  return errno == EXDEV ? Outside(where) : Fail();
 }
 
 bool Win32FileManager::IsReservedDeviceName(const char* name) {
@@ -158,8 +163,15 @@ static Disposition disposition_from_flags(int32_t flags) {
 }
 
 File* Win32FileManager::Open(const char* path, int32_t flags) {
+  return OpenBelow(nullptr, nullptr, path, flags);
+}
+
+File* Win32FileManager::OpenBelow(const char* root, const char* where, const char* path, int32_t flags) {
   if (!ReserveHandles(1)) return nullptr;
-  int handle = sys::open_file(path, flags, disposition_from_flags(flags));
+  Disposition disposition = disposition_from_flags(flags);
+  int handle = root ? sys::open_file_beneath(root, path, flags, disposition)
+                    : sys::open_file(path, flags, disposition);
+  if (handle < 0 && root && errno == EXDEV) return Outside(where), nullptr;
   if (handle < 0 || ((flags & FileAppend) && sys::seek_end(handle) < 0)) {
     Fail();
     if (handle >= 0) sys::close_file(handle);
@@ -193,7 +205,7 @@ File* Win32FileManager::MakeTemporary(FileLocation location, const char* prefix,
   // Resolved with a counter on it, so that every name made lies below the root
   // and is the file that the caller's prefix with that counter names, also for
   // a prefix that ends in a separator, "." or "..".
-  if (!ResolveText(location, (std::string(prefix) + ".0").c_str(), &resolved)) return nullptr;
+  if (!ResolveText(location, (std::string(prefix) + ".0").c_str(), &resolved, true)) return nullptr;
   std::string full(resolved.data, static_cast<size_t>(resolved.length) - 2);
   File* file = MakeTemporary(full.c_str(), &full_name, flags);
   if (!file) return nullptr;
@@ -306,12 +318,15 @@ bool Win32FileManager::Change_Mode(const char* path, int32_t mode) {
 
 File* Win32FileManager::Open(FileLocation location, const char* path, int32_t flags) {
   String full;
-  return ResolveText(location, path, &full) ? Open(full.data, flags) : nullptr;
+  const char* where;
+  // Opened beneath the root itself, so that no link can be swapped in after the check.
+  if (!ResolveText(location, path, &full)) return nullptr;
+  return OpenBelow(RootOf(location, &where)->Text(), where, full.data, flags);
 }
 
 int32_t Win32FileManager::Lock(FileLocation location, const char* path) {
   String full;
-  if (!ResolveText(location, path, &full)) return 2;
+  if (!ResolveText(location, path, &full, true)) return 2;
   // The root is a directory, never a lock, and the lock's temporary file
   // would lie beside it.
   if (full == RootOf(location, nullptr)->Text()) {
@@ -323,7 +338,7 @@ int32_t Win32FileManager::Lock(FileLocation location, const char* path) {
 
 bool Win32FileManager::Delete(FileLocation location, const char* path) {
   String full;
-  return ResolveText(location, path, &full) && Delete(full.data);
+  return ResolveText(location, path, &full, true) && Delete(full.data);
 }
 
 bool Win32FileManager::Copy(FileLocation source_location, const char* source,
@@ -336,8 +351,8 @@ bool Win32FileManager::Copy(FileLocation source_location, const char* source,
 bool Win32FileManager::Rename(FileLocation source_location, const char* source,
                               FileLocation target_location, const char* target) {
   String from, to;
-  return ResolveText(source_location, source, &from) && ResolveText(target_location, target, &to) &&
-         Rename(from.data, to.data);
+  return ResolveText(source_location, source, &from, true) &&
+         ResolveText(target_location, target, &to, true) && Rename(from.data, to.data);
 }
 
 bool Win32FileManager::TouchFile(FileLocation location, const char* path) {
@@ -367,18 +382,18 @@ bool Win32FileManager::Time(FileLocation location, const char* path, int64_t* ti
 
 bool Win32FileManager::MakeDirectory(FileLocation location, const char* path) {
   String full;
-  return ResolveText(location, path, &full) && MakeDirectory(full.data);
+  return ResolveText(location, path, &full, true) && MakeDirectory(full.data);
 }
 
 bool Win32FileManager::RemoveDirectory(FileLocation location, const char* path) {
   String full;
-  return ResolveText(location, path, &full) && RemoveDirectory(full.data);
+  return ResolveText(location, path, &full, true) && RemoveDirectory(full.data);
 }
 
 bool Win32FileManager::MakeSymbolicLink(FileLocation target_location, const char* target,
                                         FileLocation link_location, const char* link) {
   String from, to;
-  return ResolveText(target_location, target, &from) && ResolveText(link_location, link, &to) &&
+  return ResolveText(target_location, target, &from) && ResolveText(link_location, link, &to, true) &&
          MakeSymbolicLink(from.data, to.data);
 }
 

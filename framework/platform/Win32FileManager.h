@@ -112,7 +112,12 @@ private:
   bool SetRoot(RootKind kind, const char* path);
   // The root of a location and the name its messages give it; null without one.
   Win32FilePath* RootOf(FileLocation location, const char** where);
-  bool ResolveText(FileLocation location, const char* path, String* out);
+  // Resolve's text, also resolved beneath the root on the file system: the
+  // whole path, or with entry only the directory that holds its last component.
+  bool ResolveText(FileLocation location, const char* path, String* out, bool entry = false);
+  bool Outside(const char* where);  // the message of a path that leads out; false
+  // Open; with a root, the path (which begins with it) is opened beneath it.
+  File* OpenBelow(const char* root, const char* where, const char* path, int32_t flags);
   bool Fail();  // the system's text as the error; false
   bool TimedOut();
   void Pause();
