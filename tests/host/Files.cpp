@@ -152,6 +152,8 @@ int32_t tnFile_Length(TnFile* file) {
   return status.st_size <= INT32_MAX ? int32_t(status.st_size) : -1;
 }
 
+int32_t tnFile_Tell(TnFile* file) { return file_result(F(file), lseek(F(file)->descriptor, 0, SEEK_CUR)); }
+
 void tnFile_Close(TnFile* file) {
   if (!file) return;
   close(F(file)->descriptor);
