@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "framework/Variable.h"
 #include "tests/host/TestHost.h"
+#include "tests/support/BuiltinPage.h"
 #include "tests/support/Files.h"
 
 namespace fs = std::filesystem;
@@ -309,6 +311,22 @@ TEST_F(File, PathsNeverLeaveTheirRoot) {
   EXPECT_EQ(Contents("file_read", "in_link/ok", "data", {}, &inside), 2);
   EXPECT_EQ(inside, "ok");
   fs::remove_all(outside);
+}
+
+}  // namespace
+
+namespace {
+
+// tnc1 with -b checks a page that calls every function of the table, and
+// declares each one as external.
+TEST(FilePage, Tnc1CompilesCallsOfEveryFunction) {
+  std::string page = test::page_calling_every_function(kLibrary);
+  ASSERT_FALSE(page.empty());
+  test::PageCompile compiled = test::compile_with_library(kLibrary, page);
+  EXPECT_EQ(compiled.status, 0) << compiled.messages;
+  size_t declared = 0;
+  for (size_t at = 0; (at = compiled.assembly.find("\texternal\t", at)) != std::string::npos; ++at) ++declared;
+  EXPECT_EQ(declared, size_t(std::count(page.begin(), page.end(), '\n')));
 }
 
 }  // namespace

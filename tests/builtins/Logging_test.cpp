@@ -14,6 +14,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "framework/Variable.h"
 #include "tests/host/TestHost.h"
+#include "tests/support/BuiltinPage.h"
 #include "tests/support/Files.h"
 
 namespace {
@@ -244,6 +246,22 @@ TEST_F(Logging, ReopeningReplacesTheSource) {
   EXPECT_EQ(record.identity, "");
   EXPECT_EQ(record.text, "third: y");
   EXPECT_EQ(record.priority, LOG_USER | LOG_NOTICE);
+}
+
+}  // namespace
+
+namespace {
+
+// tnc1 with -b checks a page that calls every function of the table, and
+// declares each one as external.
+TEST(LoggingPage, Tnc1CompilesCallsOfEveryFunction) {
+  std::string page = test::page_calling_every_function(kLibrary);
+  ASSERT_FALSE(page.empty());
+  test::PageCompile compiled = test::compile_with_library(kLibrary, page);
+  EXPECT_EQ(compiled.status, 0) << compiled.messages;
+  size_t declared = 0;
+  for (size_t at = 0; (at = compiled.assembly.find("\texternal\t", at)) != std::string::npos; ++at) ++declared;
+  EXPECT_EQ(declared, size_t(std::count(page.begin(), page.end(), '\n')));
 }
 
 }  // namespace

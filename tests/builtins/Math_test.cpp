@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -13,6 +14,7 @@
 
 #include "framework/Variable.h"
 #include "tests/host/TestHost.h"
+#include "tests/support/BuiltinPage.h"
 #include "tests/support/RunProgram.h"
 
 namespace {
@@ -204,6 +206,22 @@ TEST_F(Math, RandomStaysInItsRange) {
     }
   }
   EXPECT_EQ(runs[0], runs[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// tnc1 with -b checks a page that calls every function of the table, and
+// declares each one as external.
+TEST(MathPage, Tnc1CompilesCallsOfEveryFunction) {
+  std::string page = test::page_calling_every_function(kLibrary);
+  ASSERT_FALSE(page.empty());
+  test::PageCompile compiled = test::compile_with_library(kLibrary, page);
+  EXPECT_EQ(compiled.status, 0) << compiled.messages;
+  size_t declared = 0;
+  for (size_t at = 0; (at = compiled.assembly.find("\texternal\t", at)) != std::string::npos; ++at) ++declared;
+  EXPECT_EQ(declared, size_t(std::count(page.begin(), page.end(), '\n')));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "framework/Variable.h"
 #include "tests/host/TestHost.h"
+#include "tests/support/BuiltinPage.h"
 #include "tests/support/Files.h"
 #include "tests/support/RunProgram.h"
 
@@ -509,6 +511,22 @@ TEST(SystemLoop, PlainForEachCompilesWithTncAlone) {
   EXPECT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_EQ(test::read_file(root / "page.tnc").substr(0, 4), "Tarn");
   std::filesystem::remove_all(root);
+}
+
+}  // namespace
+
+namespace {
+
+// tnc1 with -b checks a page that calls every function of the table, and
+// declares each one as external.
+TEST(SystemPage, Tnc1CompilesCallsOfEveryFunction) {
+  std::string page = test::page_calling_every_function(kLibrary);
+  ASSERT_FALSE(page.empty());
+  test::PageCompile compiled = test::compile_with_library(kLibrary, page);
+  EXPECT_EQ(compiled.status, 0) << compiled.messages;
+  size_t declared = 0;
+  for (size_t at = 0; (at = compiled.assembly.find("\texternal\t", at)) != std::string::npos; ++at) ++declared;
+  EXPECT_EQ(declared, size_t(std::count(page.begin(), page.end(), '\n')));
 }
 
 }  // namespace

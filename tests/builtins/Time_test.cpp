@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -15,6 +16,7 @@
 
 #include "framework/Variable.h"
 #include "tests/host/TestHost.h"
+#include "tests/support/BuiltinPage.h"
 #include "tests/support/RunProgram.h"
 
 namespace {
@@ -215,6 +217,22 @@ TEST_F(Time, MktimeShiftsByTheZoneAndFailsOutsideTheRange) {
     args.Text(c.zone);
     EXPECT_EQ(Integer("mktime_t", args), c.expected) << c.fields[0] << " " << c.zone;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// tnc1 with -b checks a page that calls every function of the table, and
+// declares each one as external.
+TEST(TimePage, Tnc1CompilesCallsOfEveryFunction) {
+  std::string page = test::page_calling_every_function(kLibrary);
+  ASSERT_FALSE(page.empty());
+  test::PageCompile compiled = test::compile_with_library(kLibrary, page);
+  EXPECT_EQ(compiled.status, 0) << compiled.messages;
+  size_t declared = 0;
+  for (size_t at = 0; (at = compiled.assembly.find("\texternal\t", at)) != std::string::npos; ++at) ++declared;
+  EXPECT_EQ(declared, size_t(std::count(page.begin(), page.end(), '\n')));
 }
 
 }  // namespace
