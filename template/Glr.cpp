@@ -186,16 +186,16 @@ private:
       parser->ReportError(locations[0], action.error);
       failed = true;
     }
-    if (eager) return Run(*value, locations[0]) && !failed;
+    if (eager) return Run(*value) && !failed;
     return true;
   }
 
   // Runs a waiting action (and those of its symbols first); false when an error rule ran.
-  bool Run(Value& value, const TemplateLocation&) {
+  bool Run(Value& value) {
     if (value.rule < 0 || value.node) return true;
     std::vector<tcParseTree*> nodes;
     for (ValueRef& child : value.children) {
-      if (!Run(*child, {})) return false;
+      if (!Run(*child)) return false;
       child->consumed = true;
       nodes.push_back(child->node);
     }
@@ -216,7 +216,7 @@ private:
   bool Resolve(Stack& stack) {
     bool ok = true;
     for (Entry& entry : stack)
-      if (entry.value && ok) ok = Run(*entry.value, entry.location);
+      if (entry.value && ok) ok = Run(*entry.value);
     std::set<Value*> kept;
     for (Entry& entry : stack) kept.insert(entry.value.get());
     for (ValueRef& token : splitTokens)
