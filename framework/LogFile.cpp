@@ -1,5 +1,6 @@
 #include "framework/LogFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -117,29 +118,47 @@ void TextFile::Close() {
 void TextFile::Reset() {
   position = filled = 0;
   endOfFile = false;
+  linesRead = 0;
+  tooLong = false;
+  remaining = -1;
 }
 
-const String& TextFile::Error() { return file ? file->Error() : application->GetFileManager()->Error(); }
+void TextFile::StopAtCurrentLength() {
+  if (!file) return;
+  int32_t length = file->Length();
+  remaining = std::max<int64_t>(int64_t(length) - file->Tell(), 0);
+}
+
+const String& TextFile::Error() {
+  if (tooLong) return lineError;
+  return file ? file->Error() : application->GetFileManager()->Error();
+}
 
 // Fills the block; one that comes back short is the last. A read error ends
 // the file where it happened.
 bool TextFile::ReadBlock() {
   position = filled = 0;
-  while (filled < blockSize) {
-    int32_t got = file->Read(buffer + filled, blockSize - filled);
+  int32_t wanted = remaining < 0 ? blockSize : int32_t(std::min<int64_t>(blockSize, remaining));
+  while (filled < wanted) {
+    int32_t got = file->Read(buffer + filled, wanted - filled);
     if (got <= 0) break;
     filled += got;
   }
-  endOfFile = filled < blockSize;
+  if (remaining >= 0) remaining -= filled;
+  endOfFile = filled < blockSize || remaining == 0;
   return filled > 0;
 }
 
 bool TextFile::ReadLine(String* line) {
   line->Truncate(0);
   if (line->data) line->data[0] = 0;
-  if (!file) return false;
+  if (!file || tooLong) return false;
   for (;;) {
-    if (position == filled && (endOfFile || !ReadBlock())) return line->length > 0;
+    if (position == filled && (endOfFile || !ReadBlock())) {
+      if (line->length == 0) return false;
+      ++linesRead;  // the last line, without an end
+      return true;
+    }
     const char* start = buffer + position;
     const char* end = buffer + filled;
     const char* newline = static_cast<const char*>(memchr(start, '\n', size_t(end - start)));
@@ -152,8 +171,15 @@ bool TextFile::ReadLine(String* line) {
       p = cr ? cr + 1 : stop;
     }
     position = int32_t(stop - buffer);
+    if (line->length > max_line_length) {
+      tooLong = true;
+      lineError = String("line ") + (linesRead + 1) + " is longer than " + max_line_length + " bytes";
+      line->Truncate(0);
+      return false;
+    }
     if (newline) {
       ++position;
+      ++linesRead;
       return true;
     }
   }
@@ -168,7 +194,7 @@ LogRecord* LogFile::Next() {
   record = nullptr;
   if (!ReadLine(&text)) return nullptr;
   record = new LogRecord;
-  record->line = ++linesRead;
+  record->line = linesRead;
   parse_log_line(text, record);
   return record;
 }

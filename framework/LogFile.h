@@ -10,7 +10,9 @@
 class File;
 
 // Reads lines from a file, one block at a time. "\r\n" and "\n" both end a
-// line; a '\r' anywhere is dropped.
+// line; a '\r' anywhere is dropped. A line longer than max_line_length
+// bytes ends the reading (TooLong), so that an endless line never grows
+// without bound.
 class TextFile {
 public:
   TextFile(TarnApplication* application, int32_t block_size);
@@ -23,10 +25,18 @@ public:
   virtual void Attach(File* file);
   virtual void Close();
 
+  static constexpr int32_t max_line_length = 1 << 20;
+
   // The next line without its end; false at the end, with nothing open, or
-  // once a read failed (a read error ends the file where it happened).
+  // once a read failed (a read error ends the file where it happened) or a
+  // line was too long.
   bool ReadLine(String* line);
-  // The open file's error text, else the file manager's.
+  // Reads no more than the file holds now: a device without end ends here.
+  void StopAtCurrentLength();
+  // The reading ended at a line longer than max_line_length.
+  bool TooLong() const { return tooLong; }
+  // The text of what ended the reading: the line that was too long, the open
+  // file's error, else the file manager's.
   const String& Error();
 
 protected:
@@ -37,6 +47,10 @@ protected:
   int32_t filled = 0;    // bytes in buffer
   int32_t blockSize;
   bool endOfFile = false;
+  int32_t linesRead = 0;  // whole lines handed out
+  bool tooLong = false;
+  int64_t remaining = -1;  // bytes left to read, -1 without a bound
+  String lineError;
 
 private:
   void Reset();
@@ -73,7 +87,6 @@ public:
   LogRecord* Next();
 
 private:
-  int32_t linesRead = 0;
   LogRecord* record = nullptr;  // owned
   String text;                  // the line being parsed, reused
 };

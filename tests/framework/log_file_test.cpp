@@ -194,4 +194,59 @@ TEST_F(TextFileTest, LogFileNumbersEveryLineAndStopsAtTheEnd) {
   EXPECT_EQ(log.Next(), nullptr);
 }
 
+// An endless line (a device, or a huge file without a line end) ends the
+// reading at the bound, naming the line; the lines before it are read.
+TEST_F(TextFileTest, ALineLongerThanTheBoundEndsTheReading) {
+  const int32_t bound = TextFile::max_line_length;
+  struct Case {
+    std::string content;
+    std::vector<std::string> lines;  // read before the reading ends
+    const char* error;               // "" when every line was read
+  } cases[] = {
+      {std::string(size_t(bound), 'x') + "\n", {std::string(size_t(bound), 'x')}, ""},
+      {std::string(size_t(bound), 'x') + "\r\n", {std::string(size_t(bound), 'x')}, ""},
+      {std::string(size_t(bound) + 1, 'x'), {}, "line 1 is longer than 1048576 bytes"},
+      {"one\ntwo\n" + std::string(size_t(bound) + 1, '\0') + "\nfour\n", {"one", "two"},
+       "line 3 is longer than 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    Put("text", c.content);
+    TextFile text(&application, 8192);
+    ASSERT_TRUE(text.Open(Path("text").c_str()));
+    std::vector<std::string> lines;
+    String line;
+    while (text.ReadLine(&line)) lines.emplace_back(line.CStr(), size_t(line.length));
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(text.TooLong(), *c.error != 0);
+    if (*c.error) {
+      EXPECT_STREQ(text.Error().CStr(), c.error);
+    }
+    EXPECT_FALSE(text.ReadLine(&line));  // it stays ended
+  }
+}
+
+TEST_F(TextFileTest, ADeviceIsReadToTheBoundOrToItsLength) {
+  TextFile text(&application, 8192);
+  ASSERT_TRUE(text.Open("/dev/zero"));
+  String line;
+  EXPECT_FALSE(text.ReadLine(&line));
+  EXPECT_TRUE(text.TooLong());
+  EXPECT_STREQ(text.Error().CStr(), "line 1 is longer than 1048576 bytes");
+  // Bounded by its length when opened, a device without end reads as empty.
+  for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+    ASSERT_TRUE(text.Open(device));
+    text.StopAtCurrentLength();
+    EXPECT_FALSE(text.ReadLine(&line)) << device;
+    EXPECT_FALSE(text.TooLong()) << device;
+  }
+  // A file is read as far as it was long when that was asked.
+  Put("text", "one\ntwo\n");
+  ASSERT_TRUE(text.Open(Path("text").c_str()));
+  text.StopAtCurrentLength();
+  Put("text", "one\ntwo\nthree\n");
+  std::vector<std::string> lines;
+  while (text.ReadLine(&line)) lines.emplace_back(line.CStr(), size_t(line.length));
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two"}));
+}
+
 }  // namespace

@@ -178,6 +178,7 @@ TEST_F(Tncov, FailsWithItsMessageAndStatusOne) {
       {{Path("ghost")}, "tncov: Unable to open '" + Path("ghost.tn") + "': "},
       {{"-b", Path("elsewhere"), Path("good")}, "tncov: Unable to open '" + Path("elsewhere") + "/" + Path("page.tn") + "': "},
       {{"-o", Path("no/such/dir"), Path("good")}, "tncov: Unable to open '" + Path("no/such/dir") + "': "},
+      {{"/dev/zero"}, "tncov: Unable to read '/dev/zero': line 1 is longer than 1048576 bytes\n"},
   };
   for (const Case& c : cases) {
     auto outcome = Run(c.arguments);
@@ -191,6 +192,25 @@ TEST_F(Tncov, FailsWithItsMessageAndStatusOne) {
       EXPECT_EQ(outcome.output, c.message) << arguments;
     }
   }
+  EXPECT_TRUE(TemporaryDirectoryIsEmpty());
+}
+
+// Sources without end are listed only as far as they were long when opened;
+// a source line past the bound ends the run with a message naming it.
+TEST_F(Tncov, SourceListingsHaveBounds) {
+  Put("log", trace("/dev/zero", 1) + trace("/dev/urandom", 2));
+  auto outcome = Run({Path("log")});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.output,
+            "      -:      0:Source:/dev/urandom\n"
+            "      -:      0:Source:/dev/zero\n");
+  Put("page.tn", "one\n" + std::string(1 << 20, 'x') + "x\nthree\n");
+  Put("log", trace(Path("page.tn"), 1));
+  outcome = Run({Path("log")});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.output, "      -:      0:Source:" + Path("page.tn") + "\n"
+                            "      1:      1:one\n"
+                            "tncov: Unable to read '" + Path("page.tn") + "': line 2 is longer than 1048576 bytes\n");
   EXPECT_TRUE(TemporaryDirectoryIsEmpty());
 }
 

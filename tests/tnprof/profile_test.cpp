@@ -139,6 +139,7 @@ TEST_F(Tnprof, PrintsAReturnStampedBeforeItsCallAsAnUnsignedCount) {
 TEST_F(Tnprof, FailsWithItsMessageAndStatusOne) {
   Put("traces", record("00.000000", "1", "Trace", ""));
   Put("orphan", record("00.000000", "1", "Trace", "") + record("00.100000", "1", "Function Return", "f"));
+  Put("endless", record("00.000000", "1", "Trace", "") + std::string(1 << 20, '\t') + "x\n");
   Put("mismatch", record("00.000000", "1", "Function Call", "f") + record("00.100000", "1", "Function Call", "g") +
                       record("00.200000", "1", "Function Return", "f"));
   struct Case {
@@ -157,6 +158,9 @@ TEST_F(Tnprof, FailsWithItsMessageAndStatusOne) {
       {{Path("orphan")}, "tnprof: Line 2: Unexpected return from 'f'\n"},
       {{Path("mismatch")}, "tnprof: Line 3: Call stack mismatch.  Return from 'f' when expecting 'g'\n"},
       {{"-o", Path("no/such/dir"), sample}, "tnprof: Unable to open '" + Path("no/such/dir") + "': "},
+      // A line without end: read to a bound, never grown until memory runs out.
+      {{"/dev/zero"}, "tnprof: Unable to read '/dev/zero': line 1 is longer than 1048576 bytes\n"},
+      {{Path("endless")}, "tnprof: Unable to read '" + Path("endless") + "': line 2 is longer than 1048576 bytes\n"},
   };
   for (const Case& c : cases) {
     auto outcome = Run(c.arguments);

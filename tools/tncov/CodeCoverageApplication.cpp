@@ -82,6 +82,7 @@ int32_t CodeCoverageApplication::Run() {
   if (!log.Open(path)) return PrintError(String("Unable to open '") + path + "': " + log.Error());
   while (LogRecord* record = log.Next())
     if (record->kind == LogTrace && !AddTrace(*record)) return 1;
+  if (log.TooLong()) return PrintError(String("Unable to read '") + path + "': " + log.Error());
   if (!files.Count()) return PrintError(String("Nothing to output"));
   if (outputPath) {
     output = GetFileManager()->Open(outputPath, FileWrite | FileCreate | FileTruncate);
@@ -89,7 +90,8 @@ int32_t CodeCoverageApplication::Run() {
   }
   List<CodeCoverageFile> ordered(false);
   files.CopyTo(&ordered);
-  for (CodeCoverageFile* file = ordered.First(); file; file = ordered.Next()) WriteAnnotatedSource(file);
+  for (CodeCoverageFile* file = ordered.First(); file; file = ordered.Next())
+    if (!WriteAnnotatedSource(file)) return 1;
   log.Close();
   files.Clear();
   delete output;
@@ -118,6 +120,8 @@ bool CodeCoverageApplication::AddTrace(const LogRecord& record) {
       delete source;
       return false;
     }
+    // A listing ends where the file ended when it was opened: a device never does.
+    source->StopAtCurrentLength();
     files.Insert(file = new CodeCoverageFile(this, record.sourceFile, source));
   }
   file->AddHit(record.sourceLine);
@@ -151,7 +155,7 @@ bool CodeCoverageApplication::FindCodeLines(const char* name, RBTree<int, int>* 
   return true;
 }
 
-void CodeCoverageApplication::WriteAnnotatedSource(CodeCoverageFile* file) {
+bool CodeCoverageApplication::WriteAnnotatedSource(CodeCoverageFile* file) {
   WriteLine(String("      -:      0:Source:") + file->name);
   RBTree<int, int> code_lines(true);
   bool known = FindCodeLines(file->name.CStr(), &code_lines);
@@ -168,6 +172,9 @@ void CodeCoverageApplication::WriteAnnotatedSource(CodeCoverageFile* file) {
       snprintf(prefix, sizeof prefix, "      -: %6d:", number);
     WriteLine(String(prefix) + text);
   }
+  if (!file->source->TooLong()) return true;
+  PrintError(String("Unable to read '") + SourcePath(file->name.CStr()) + "': " + file->source->Error());
+  return false;
 }
 
 void CodeCoverageApplication::WriteLine(const String& text) { write_report_line(output, text); }

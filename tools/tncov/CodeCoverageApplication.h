@@ -73,7 +73,8 @@ public:
 protected:
   // The name as written in the log, below the source root when one is set.
   String SourcePath(const char* name);
-  void WriteAnnotatedSource(CodeCoverageFile* file);
+  // False, with the message printed, when a source line was too long.
+  bool WriteAnnotatedSource(CodeCoverageFile* file);
 
   bool exitRequested = false;
   double processFilter = 0;  // 0: every process

@@ -73,6 +73,7 @@ int32_t ProfileApplication::Run() {
   if (!log.Open(path)) return PrintError(String("Unable to open '") + path + "': " + log.Error());
   while (LogRecord* record = log.Next())
     if (!FilterRecord(*record)) return 1;
+  if (log.TooLong()) return PrintError(String("Unable to read '") + path + "': " + log.Error());
   if (outputPath) {
     output = GetFileManager()->Open(outputPath, FileWrite | FileCreate | FileTruncate);
     if (!output) return PrintError(String("Unable to open '") + outputPath + "': " + GetFileManager()->Error());
