@@ -75,8 +75,8 @@ void set_md5_hex(TnVariable* variable, const unsigned char* digest) {
 
 }  // namespace
 
-TARN_EXPORT int bi_crypto_md5(TnProgram*, TnVariableHash* parameters, TnVariable* result, void**) {
-  if (!parameters) return 0;
+TARN_EXPORT int bi_crypto_md5(TnProgram* program, TnVariableHash* parameters, TnVariable* result, void**) {
+  if (!program) return 0;
   Text buffer = text_argument(parameters, 0);
   unsigned char digest[16];
   MD5().Digest(buffer.data, uint32_t(buffer.length), digest);

@@ -63,21 +63,45 @@ inline void add(testhost::Arguments& arguments, const std::string& text) { argum
 inline void add(testhost::Arguments& arguments, int value) { arguments.Integer(value); }
 inline void add(testhost::Arguments& arguments, Ref& reference) { arguments.Add(reference.variable); }
 
+// A unique temporary directory, removed with its files at the end.
+class TempDirectory {
+public:
+  TempDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "crypto-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path = pattern;
+  }
+  TempDirectory(const TempDirectory&) = delete;
+  TempDirectory& operator=(const TempDirectory&) = delete;
+  ~TempDirectory() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+
+  std::string Path(const std::string& name) const { return path + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const { test::write_file(Path(name), bytes); }
+  std::string Read(const std::string& name) const { return test::read_file(Path(name)); }
+
+  std::string path;  // empty when it could not be made
+};
+
+// The openssl command with its arguments: its status, and what it printed.
+inline test::Outcome openssl(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{"openssl"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return test::run_program("/usr/bin/openssl", argv);
+}
+
 // Each test runs its own program (ended before the leak check) in its own directory.
 class CryptoTest : public testing::Test {
 protected:
   void SetUp() override {
     ASSERT_EQ(program->Load(kLibrary), 1) << program->Error();
-    std::string pattern = (std::filesystem::temp_directory_path() / "crypto-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
+    ASSERT_FALSE(scratch.path.empty());
   }
 
   void TearDown() override {
     program.reset();
     testhost::hide_ssl_routine("");
-    std::error_code ignored;
-    std::filesystem::remove_all(directory, ignored);
     EXPECT_EQ(testhost::outstanding_blocks(), blocks) << "host blocks left behind";
   }
 
@@ -107,16 +131,10 @@ protected:
     ASSERT_EQ(program->Load(kLibrary), 1) << program->Error();
   }
 
-  std::string Path(const std::string& name) const { return directory + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) const { test::write_file(Path(name), bytes); }
-  std::string Read(const std::string& name) const { return test::read_file(Path(name)); }
-
-  // The openssl command with its arguments; its status, and what it printed.
-  test::Outcome OpenSsl(const std::vector<std::string>& arguments) const {
-    std::vector<std::string> argv{"openssl"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return test::run_program("/usr/bin/openssl", argv);
-  }
+  std::string Path(const std::string& name) const { return scratch.Path(name); }
+  void Write(const std::string& name, const std::string& bytes) const { scratch.Write(name, bytes); }
+  std::string Read(const std::string& name) const { return scratch.Read(name); }
+  test::Outcome OpenSsl(const std::vector<std::string>& arguments) const { return openssl(arguments); }
 
   // Runs openssl, expecting success, and gives the bytes it wrote to the file
   // out (named right after the subcommand, before any file operand).
@@ -128,8 +146,8 @@ protected:
   }
 
   int64_t blocks = testhost::outstanding_blocks();
+  TempDirectory scratch;
   std::unique_ptr<testhost::Program> program = std::make_unique<testhost::Program>();
-  std::string directory;
 };
 
 }  // namespace cryptotest
