@@ -1,6 +1,7 @@
 // The text serialization of aggregates: items "path=value" joined by ",",
 // where a path is "[index]" and ":name" steps from the top variable and the
 // value is attribute-encoded; and the growing buffer it is written into.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,9 +16,12 @@ TextBuffer::~TextBuffer() {
   if (data) tnProgram_Free(program, data);
 }
 
+// A block that is too small grows to hold the text and 64 bytes more, and at
+// least doubles, so that a long text is not copied once per append.
 void TextBuffer::Append(const char* bytes, int32_t count) {
   if (count > capacity - length) {
-    capacity = length + count + 64;
+    int64_t needed = int64_t(length) + count + 64;
+    capacity = int32_t(std::min<int64_t>(std::max<int64_t>(needed, int64_t(capacity) * 2), INT32_MAX));
     auto* larger = static_cast<char*>(tnProgram_Allocate(program, capacity));
     std::memcpy(larger, data, size_t(length));
     tnProgram_Free(program, data);

@@ -437,6 +437,19 @@ TEST_F(System, SerializationRoundTripsNestedAggregates) {
   EXPECT_EQ(text(rebuilt->Element(AggregateIndex("rows", 4), 0)->Element(AggregateIndex(20), 0)->Element(
                 AggregateIndex("name", 4), 0)),
             "n=2,&[]:% é");
+  // A long flat array comes back whole.
+  auto* flat = Own(array_of({}));
+  for (int32_t i = 1; i <= 3000; i++) flat->Element(AggregateIndex(i), 1)->SetValue_Integer(i * 7);
+  Arguments long_args;
+  long_args.Add(flat);
+  std::string long_text = text(Call("tarn_array_serialize", long_args));
+  EXPECT_EQ(long_text.substr(0, 15), "[1]=7,[2]=14,[3");
+  Arguments long_back;
+  long_back.Text(long_text);
+  Variable* flat_back = Call("tarn_array_deserialize", long_back);
+  EXPECT_EQ(flat_back->ElementsUsed(), 3000);
+  EXPECT_EQ(text(flat_back->Element(AggregateIndex(3000), 0)), "21000");
+
   // Numbers come back as their text.
   EXPECT_EQ(rebuilt->Element(AggregateIndex("count", 5), 0)->ValueType(), ValueType::Text);
   EXPECT_EQ(text(rebuilt->Element(AggregateIndex("count", 5), 0)), "2.5");
