@@ -63,7 +63,8 @@ inline void set_points(Script& array, std::initializer_list<std::pair<int, int>>
 
 // What Python's reader makes of an image file ("PNG 8 6 255,0,0,255 ...").
 inline std::string probe(const std::filesystem::path& file, std::initializer_list<std::string> points = {}) {
-  std::vector<std::string> arguments{"python3", TARN_SOURCE_DIR "/tests/builtins/gd_probe.py", file.string()};
+  // -I -S: no user site and no site module, which halves the start-up time.
+  std::vector<std::string> arguments{"python3", "-I", "-S", TARN_SOURCE_DIR "/tests/builtins/gd_probe.py", file.string()};
   arguments.insert(arguments.end(), points.begin(), points.end());
   test::Outcome run = test::run_program("/usr/bin/python3", arguments);
   EXPECT_EQ(run.status, 0) << run.output;
@@ -114,3 +115,8 @@ protected:
 };
 
 }  // namespace gdtest
+
+// fontconfig, which libgd uses for font names, keeps a little memory of its
+// configuration for the life of the process; that is fontconfig's own, not a
+// leak of the library under test. (One test file per program includes this.)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
