@@ -6,20 +6,22 @@
 
 #include "framework/platform/Win32ExternalLibrary.h"
 #include "framework/platform/Win32FileManager.h"
+#include "framework/platform/WinSockNetwork.h"
 
 Win32AssemblerApplication::Win32AssemblerApplication(int argc, char** argv)
     : AssemblerApplication(argc, argv), fileManager(new Win32FileManager(this)),
-      libraryManager(new Win32ExternalLibraryManager(this, nullptr)) {
+      libraryManager(new Win32ExternalLibraryManager(this, nullptr)), networkManager(new WinSockNetworkManager(this)) {
   lastError[0] = 0;
 }
 
 Win32AssemblerApplication::~Win32AssemblerApplication() {
+  delete networkManager;
   delete libraryManager;
   delete fileManager;
 }
 
-// The assembler has no use for the network.
-NetworkManager* Win32AssemblerApplication::GetNetworkManager() { return nullptr; }
+// Created like the other managers; nothing in the program calls it.
+NetworkManager* Win32AssemblerApplication::GetNetworkManager() { return networkManager; }
 FileManager* Win32AssemblerApplication::GetFileManager() { return fileManager; }
 ExternalLibraryManager* Win32AssemblerApplication::GetExternalLibraryManager() { return libraryManager; }
 int32_t Win32AssemblerApplication::Auxiliary10(int32_t) { return 0; }

@@ -5,6 +5,7 @@
 
 class Win32FileManager;
 class Win32ExternalLibraryManager;
+class WinSockNetworkManager;
 
 class Win32AssemblerApplication : public AssemblerApplication {
 public:
@@ -20,5 +21,6 @@ public:
 private:
   Win32FileManager* fileManager;
   Win32ExternalLibraryManager* libraryManager;
+  WinSockNetworkManager* networkManager;
   char lastError[512];
 };

@@ -8,20 +8,22 @@
 
 #include "framework/platform/Win32ExternalLibrary.h"
 #include "framework/platform/Win32FileManager.h"
+#include "framework/platform/WinSockNetwork.h"
 
 Win32CompilerApplication::Win32CompilerApplication(int argc, char** argv)
     : CompilerApplication(argc, argv), fileManager(new Win32FileManager(this)),
-      libraryManager(new Win32ExternalLibraryManager(this, nullptr)) {
+      libraryManager(new Win32ExternalLibraryManager(this, nullptr)), networkManager(new WinSockNetworkManager(this)) {
   lastError[0] = 0;
 }
 
 Win32CompilerApplication::~Win32CompilerApplication() {
+  delete networkManager;
   delete libraryManager;
   delete fileManager;
 }
 
-// The compiler has no use for the network.
-NetworkManager* Win32CompilerApplication::GetNetworkManager() { return nullptr; }
+// Created like the other managers; nothing in the program calls it.
+NetworkManager* Win32CompilerApplication::GetNetworkManager() { return networkManager; }
 FileManager* Win32CompilerApplication::GetFileManager() { return fileManager; }
 ExternalLibraryManager* Win32CompilerApplication::GetExternalLibraryManager() { return libraryManager; }
 int32_t Win32CompilerApplication::Auxiliary10(int32_t) { return 0; }

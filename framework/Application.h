@@ -123,6 +123,9 @@ public:
   virtual void Auxiliary41(int32_t a, int32_t b);
   virtual const char* LogEventName(LogEventKind kind);
 
+  // The table the network client calls through; a host fills it (LoadSSL).
+  void** SSLRoutineTable() { return ssl_routines; }
+
 protected:
   // The SSL context, then the SSL, X.509 and error routines; only a host fills them.
   void* ssl_routines[ssl_routine_count] = {};

@@ -17,15 +17,15 @@
 
 namespace testhost {
 
+// The libraries stay loaded for the whole process, as in the engine.
+HostApplication& application() {
+  static NetworkHostApplication instance(host_module());
+  return instance;
+}
+
 namespace {
 
 int64_t open_blocks = 0;
-
-// The libraries stay loaded for the whole process, as in the engine.
-HostApplication& application() {
-  static HostApplication instance(host_module());
-  return instance;
-}
 
 // A record's release routine with the program it belongs to.
 struct PersistentOwner {
