@@ -103,7 +103,7 @@ Arguments& Arguments::Add(Variable* variable) {
 }
 
 Program::Program()
-    : calls(new ExternalCallManager(&application())),
+    : calls(new ExternalCallManager(&testhost::application())),
       directory(temporary_directory()),
       scriptRoot(make_directory(directory + "/script")),
       dataRoot(make_directory(directory + "/data")) {}
