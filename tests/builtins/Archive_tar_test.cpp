@@ -1,6 +1,8 @@
 // tar_create, tar_directory and tar_extract through the test host, checked
 // against GNU tar, Python's tarfile and the bzip2 command.
+#include <signal.h>
 #include <sys/socket.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 #include "tests/builtins/Archive_support.h"
 
@@ -361,6 +364,38 @@ TEST_F(TarTest, TheArchiveIsNeverArchivedItself) {
                          {Data("tree/self.tar").string()}),
               "a.txt mode.sh " + std::string(99, 'n') + " sub/b.bin sub/deeper/empty\n");
   }
+}
+
+// A source that yields more than the size its header gives (a pipe whose
+// size reads 0) is cut to that size: the entries after it stay in place.
+TEST_F(TarTest, DataFollowsTheSizeInTheHeader) {
+  Write("grow/a.txt", "first");
+  Write("grow/c.txt", "last");
+  ASSERT_EQ(mkfifo(Data("grow/b.pipe").c_str(), 0644), 0);
+  // The archiver may close the pipe before the writer is done with it.
+  struct sigaction ignore{}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+  std::thread writer([path = Data("grow/b.pipe").string()] {
+    int fd = -1;
+    for (int attempt = 0; attempt < 500 && fd < 0; attempt++) {
+      fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) usleep(10000);
+    }
+    if (fd < 0) return;
+    std::string bytes(5000, 'p');
+    if (write(fd, bytes.data(), bytes.size()) < 0) {
+      EXPECT_EQ(errno, EPIPE);
+    }
+    close(fd);
+  });
+  EXPECT_EQ(Create("grow.tar", "grow", ""), 1);
+  writer.join();
+  sigaction(SIGPIPE, &previous, nullptr);
+  EXPECT_EQ(run({gnu_tar, "-tf", Data("grow.tar").string()}), "a.txt\nb.pipe\nc.txt\n");
+  EXPECT_EQ(run_python("import sys, tarfile\nprint([(m.name, m.size) for m in tarfile.open(sys.argv[1])])\n",
+                       {Data("grow.tar").string()}),
+            "[('a.txt', 5), ('b.pipe', 0), ('c.txt', 4)]\n");
 }
 
 TEST_F(TarTest, CreateDeletesOnlyAnArchiveItOpened) {
