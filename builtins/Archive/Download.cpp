@@ -70,7 +70,8 @@ bool copy_body(TnHTTPResponse* response, TnFile* file, Progress& progress) {
 // GETs url into the file: the response's status code, or -1 when the request,
 // the file, a body read or a write failed.
 int32_t download(TnProgram* program, TnVariableHash* parameters, Progress& progress) {
-  const char* url = tnVariable_Value(argument(parameters, 0), nullptr);
+  int32_t urlLength = 0;
+  const char* url = tnVariable_Value(argument(parameters, 0), &urlLength);
   HostText path(program, argument(parameters, 1));
   int32_t location = location_parameter(argument(parameters, 2));
   TnHTTPResponse* response = tnNetwork_HTTP_Request(program, "GET", url, 1.1, nullptr, nullptr, 0);
