@@ -69,6 +69,7 @@ protected:
 
 private:
   const char* ServerName(const char* host);
+  bool EnsureSSL();
 };
 
 // One connection. Time-outs are seconds; 0 takes the configuration's global

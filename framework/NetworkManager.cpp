@@ -62,13 +62,18 @@ const char* NetworkManager::ServerName(const char* host) {
   return mode == 1 || (mode != 0 && SslRoutines(application).Version() >= 0x10000000UL) ? host : nullptr;
 }
 
+// The routine table is filled before any call through it; a direct call of
+// LoadClientCertificate needs it as much as SecureConnection does.
+bool NetworkManager::EnsureSSL() {
+  String ssl_error("");
+  if (application->EnsureSSL(&ssl_error)) return true;
+  error = ssl_error;
+  return false;
+}
+
 bool NetworkManager::SecureConnection(NetworkConnection* connection, const char* host, const char* certificate_path,
                                       const char* certificate_type, const char* password, int32_t timeout) {
-  String ssl_error("");
-  if (!application->EnsureSSL(&ssl_error)) {
-    error = ssl_error;
-    return false;
-  }
+  if (!EnsureSSL()) return false;
   void* certificate = nullptr;
   void* key = nullptr;
   if (certificate_path && certificate_type &&
@@ -86,6 +91,7 @@ bool NetworkManager::SecureConnection(NetworkConnection* connection, const char*
 
 bool NetworkManager::LoadClientCertificate(const char* path, const char* type, const char* password,
                                            void** certificate, void** key) {
+  if (!EnsureSSL()) return false;
   SslRoutines ssl(application);
   CertificateFile opened{nullptr, nullptr, &ssl};
   FileManager* files = application->GetFileManager();

@@ -11,7 +11,9 @@
 // (and a body of its Content-Length), then sends each step's bytes in its own
 // TCP segment and pauses after it, then closes. A server made with
 // `answer = false` reads the request and then stays silent until it is
-// destroyed. Every wait is bounded (5 s), and the destructor stops the thread.
+// destroyed; one made with `read_request = false` answers at once, for
+// clients that do not speak HTTP. Every wait is bounded (5 s), and the
+// destructor stops the thread.
 #pragma once
 
 #include <netinet/in.h>
@@ -37,8 +39,9 @@ struct ServerStep {
 
 class LoopbackServer {
 public:
-  explicit LoopbackServer(std::vector<ServerStep> script, bool answer = true, int connections = 1)
-      : steps(std::move(script)), answers(answer), remaining(connections) {
+  explicit LoopbackServer(std::vector<ServerStep> script, bool answer = true, int connections = 1,
+                          bool read_request = true)
+      : steps(std::move(script)), answers(answer), reads(read_request), remaining(connections) {
     listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -93,7 +96,7 @@ private:
       if (client < 0) return;
       int on = 1;
       setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-      ReadRequest(client);
+      if (reads) ReadRequest(client);
       if (answers) {
         for (const ServerStep& step : steps) {
           if (stopping) break;
@@ -130,6 +133,7 @@ private:
 
   std::vector<ServerStep> steps;
   bool answers;
+  bool reads;
   int remaining;
   int listener = -1;
   int port = 0;
