@@ -151,6 +151,27 @@ TEST(GdRoutines, DecoratedNamesAreTheFallBack) {
   EXPECT_EQ(testhost::outstanding_blocks(), start);
 }
 
+// The test host's side: libraries by registered name, routines by name, the
+// hidden ones answering null with a reason.
+TEST(GdSystemLibrary, HostAnswersByName) {
+  TnSystemLibrary* gd = tnProgram_SystemLibrary(nullptr, "GD");
+  ASSERT_NE(gd, nullptr);
+  EXPECT_EQ(tnProgram_SystemLibrary(nullptr, "gd"), nullptr);
+  EXPECT_EQ(tnSystemLibrary_GetFunction(gd, "gdImageCreate"), gdtest::libgd_symbol("gdImageCreate"));
+  int32_t length = 0;
+  EXPECT_EQ(tnSystemLibrary_GetFunction(gd, "_gdImageCreate@8"), nullptr);
+  EXPECT_GT(std::string(tnSystemLibrary_Error(gd, &length)).size(), 0u);
+  testhost::hide_system_routine("gdImageCreate", "_gdImageCreate@8");
+  EXPECT_EQ(tnSystemLibrary_GetFunction(gd, "gdImageCreate"), nullptr);
+  EXPECT_EQ(std::string(tnSystemLibrary_Error(gd, &length)), "Routine 'gdImageCreate' is hidden");
+  EXPECT_EQ(length, 33);
+  EXPECT_EQ(tnSystemLibrary_GetFunction(gd, "_gdImageCreate@8"), gdtest::libgd_symbol("gdImageCreate"));
+  testhost::hide_system_routine("");
+  testhost::hide_system_library("GD");
+  EXPECT_EQ(tnProgram_SystemLibrary(nullptr, "GD"), nullptr);
+  testhost::hide_system_library("");
+}
+
 class GdMissing : public GdTest {
 protected:
   void SetUp() override {}
