@@ -299,7 +299,9 @@ int gd_routine_builtin(TnProgram* program, TnVariableHash* parameters, TnVariabl
   if (!gd_begin(call, N) || !gd_load_function(program, call.state, R, result)) return 0;
   Values<Readers...> values;
   if (!gd_read<Readers...>(call, values)) return 0;
-  if constexpr (std::is_void_v<decltype(std::apply(gd_routine<R>(call.state), values))>) {
+  using Returned = decltype(std::apply(gd_routine<R>(call.state), values));
+  static_assert(!std::is_void_v<Returned> || std::is_same_v<Result, None>, "a routine without a value sets none");
+  if constexpr (std::is_void_v<Returned>) {
     std::apply(gd_routine<R>(call.state), values);
   } else {
     Result::Set(call, std::apply(gd_routine<R>(call.state), values));
