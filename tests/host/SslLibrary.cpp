@@ -46,12 +46,22 @@ struct Libraries {
   void* crypto = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_GLOBAL);
   std::vector<std::string> hidden;
 
+  void* providers[2] = {};
+
   Libraries() {
     using Load = void* (*)(void*, const char*);
     if (auto load = reinterpret_cast<Load>(crypto ? dlsym(crypto, "OSSL_PROVIDER_load") : nullptr)) {
-      load(nullptr, "legacy");
-      load(nullptr, "default");
+      providers[0] = load(nullptr, "legacy");
+      providers[1] = load(nullptr, "default");
     }
+  }
+
+  // Unloaded before OpenSSL's own clean-up at exit, which would leave them behind.
+  ~Libraries() {
+    using Unload = int (*)(void*);
+    auto unload = reinterpret_cast<Unload>(crypto ? dlsym(crypto, "OSSL_PROVIDER_unload") : nullptr);
+    for (void* provider : providers)
+      if (unload && provider) unload(provider);
   }
 
   void* Find(const char* name) const {

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/HTTP.h"
@@ -45,16 +46,23 @@ bool make(const std::vector<std::string>& arguments) {
 
 const std::vector<std::string> ec_key{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
 
-// A leaf signed by the test root; days may be negative (an expired certificate).
-void make_leaf(const std::string& name, const std::string& subject, const std::string& extensions,
-               const std::string& days = "2") {
-  std::vector<std::string> request{"req", "-new", "-keyout", file("") + name + ".key", "-out",
-                                   file("") + name + ".csr", "-subj", subject};
+// A leaf signed by the test root, its alternative names given as an extension line.
+void make_leaf(const std::string& name, const std::string& subject, const std::string& names) {
+  std::vector<std::string> request{"req", "-x509", "-keyout", file("") + name + ".key", "-out",
+                                   file("") + name + ".pem", "-subj", subject, "-addext", names,
+                                   "-CA", file("root.pem"), "-CAkey", file("root.key"), "-days", "2"};
   request.insert(request.begin() + 2, ec_key.begin(), ec_key.end());
   make(request);
-  std::ofstream(file("") + name + ".ext") << extensions;
+}
+
+// Signed by the root with an end before its start: expired from the outset.
+void make_expired(const std::string& name) {
+  std::vector<std::string> request{"req", "-new", "-keyout", file("") + name + ".key", "-out",
+                                   file("") + name + ".csr", "-subj", "/CN=localhost"};
+  request.insert(request.begin() + 2, ec_key.begin(), ec_key.end());
+  make(request);
   make({"x509", "-req", "-in", file("") + name + ".csr", "-CA", file("root.pem"), "-CAkey", file("root.key"),
-        "-set_serial", "7", "-days", days, "-out", file("") + name + ".pem", "-extfile", file("") + name + ".ext"});
+        "-set_serial", "7", "-days", "-1", "-out", file("") + name + ".pem"});
 }
 
 void make_self_signed(const std::string& name, const std::string& subject, const std::string& extension) {
@@ -143,23 +151,34 @@ protected:
   static void SetUpTestSuite() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tarn-tls-XXXXXX").string();
     directory = mkdtemp(pattern.data());
+    setenv("SSL_CERT_FILE", file("root.pem").c_str(), 1);  // read when each context is made
+  }
+
+  // The root and the servers' certificates, made once per process when first needed.
+  static void ServerCertificates() {
+    static bool made = false;
+    if (std::exchange(made, true)) return;
     make_self_signed("root", "/CN=Tarn Test Root", "");
-    make_leaf("good", "/CN=localhost", "subjectAltName=DNS:localhost\n");
-    make_leaf("wrong", "/CN=wrong.test", "subjectAltName=DNS:wrong.test\n");
-    make_leaf("wildcard", "/CN=wildcard", "subjectAltName=DNS:*.tarn.test\n");
-    make_leaf("common", "/CN=localhost", "subjectAltName=DNS:other.test\n");
-    make_leaf("address", "/CN=address", "subjectAltName=IP:127.0.0.1,IP:::1\n");
-    make_leaf("expired", "/CN=localhost", "subjectAltName=DNS:localhost\n", "-1");
+    make_leaf("good", "/CN=localhost", "subjectAltName=DNS:localhost");
+    make_leaf("wrong", "/CN=wrong.test", "subjectAltName=DNS:wrong.test");
+    make_leaf("wildcard", "/CN=wildcard", "subjectAltName=DNS:*.tarn.test");
+    make_leaf("common", "/CN=localhost", "subjectAltName=DNS:other.test");
+    make_leaf("address", "/CN=address", "subjectAltName=IP:127.0.0.1,IP:::1");
+    make_expired("expired");
     make_self_signed("self", "/CN=localhost", "subjectAltName=DNS:localhost");
-    // Client certificates: PEM with an encrypted key in one file, and DER
-    // certificate and key one after the other.
+  }
+
+  // A client certificate as PEM with an encrypted key in one file, and as
+  // DER certificate and key one after the other.
+  static void ClientCertificates() {
+    static bool made = false;
+    if (std::exchange(made, true)) return;
     make_self_signed("client", "/CN=Tarn Client", "");
     make({"pkey", "-in", file("client.key"), "-aes128", "-passout", "pass:secret", "-out", file("client-enc.key")});
     std::ofstream(file("client-both.pem")) << read_file(file("client.pem")) << read_file(file("client-enc.key"));
     make({"x509", "-in", file("client.pem"), "-outform", "DER", "-out", file("client.crt.der")});
     make({"pkey", "-in", file("client.key"), "-outform", "DER", "-out", file("client.key.der")});
     std::ofstream(file("client.der")) << read_file(file("client.crt.der")) << read_file(file("client.key.der"));
-    setenv("SSL_CERT_FILE", file("root.pem").c_str(), 1);  // read when each context is made
   }
 
   static void TearDownTestSuite() {
@@ -201,6 +220,7 @@ protected:
 };
 
 TEST_F(TlsTest, ValidChainServesThePage) {
+  ServerCertificates();
   TlsServer server("good");
   ASSERT_NE(server.port, 0);
   std::string page = Page("https://localhost:" + std::to_string(server.port) + "/");
@@ -228,6 +248,7 @@ TEST_F(TlsTest, ServerIdentity) {
       {"expired", "localhost", "Error establishing SSL connection: "},
       {"self", "localhost", "Error establishing SSL connection: "},
   };
+  ServerCertificates();
   for (const Case& c : cases) {
     TlsServer server(c.leaf);
     ASSERT_NE(server.port, 0) << c.leaf;
@@ -239,6 +260,7 @@ TEST_F(TlsTest, ServerIdentity) {
 }
 
 TEST_F(TlsTest, FlagSkipsTheNameCheckButNotTheChain) {
+  ServerCertificates();
   application.settings.flags = 0x2000;
   std::string error;
   TlsServer wrong("wrong");
@@ -253,6 +275,8 @@ TEST_F(TlsTest, ClientCertificates) {
     const char* type;
     const char* password;
   } cases[] = {{"client-both.pem", "PEM", "secret"}, {"client-both.pem", "", "secret"}, {"client.der", "ASN1", nullptr}};
+  ServerCertificates();
+  ClientCertificates();
   for (const Case& c : cases) {
     TlsServer server("good", {"-verify", "1"});
     std::string page = Page("https://localhost:" + std::to_string(server.port) + "/", c.path, c.type, c.password);
@@ -272,6 +296,7 @@ TEST_F(TlsTest, ClientCertificateFailures) {
       {"client-both.pem", "PEM", "wrong", "Error reading client key: "},
       {"client-enc.key", "PEM", "secret", "Error reading client certificate: "},
   };
+  ClientCertificates();
   for (const Case& c : cases) {
     void *certificate = nullptr, *key = nullptr;
     EXPECT_FALSE(manager->LoadClientCertificate(c.path, c.type, c.password, &certificate, &key));
