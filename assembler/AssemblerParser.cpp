@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "assembler/AssemblerApplication.h"
-#include "assembler/Function.h"
 #include "framework/Number.h"
 #include "framework/Segment.h"
 #include "framework/VariableHash.h"
@@ -23,7 +22,7 @@ constexpr uint32_t disable_logging_flag = 0x01;
 AssemblerParser::AssemblerParser(AssemblerApplication* application, File* input, const char* fileName,
                                  int32_t verbose)
     : Parser(input), application(application), segments(new SegmentManager),
-      functions(new FunctionManager(&names, function_bits)),
+      functions(new program::FunctionManager(&names, function_bits)),
       languages(&names, application, language_bits, language_capacity, nullptr),
       globals(new VariableHash(&names, table_bits, table_capacity)),
       system(new VariableHash(&names, table_bits, table_capacity)), fileName(fileName), verbose(verbose) {
@@ -120,7 +119,7 @@ int32_t AssemblerParser::OnOperand(const char* text, int32_t length, int32_t, in
 }
 
 int32_t AssemblerParser::OnFunction(const char* name, int32_t length, uint32_t flags) {
-  bool external = flags & Function_External;
+  bool external = flags & program::Function_External;
   int32_t result = 0;
   if (inExternalDeclaration)
     result = ReportError(306, String("Only parameter directives are valid inside an external function declaration"));
@@ -165,7 +164,7 @@ int32_t AssemblerParser::OnParameter(const char* identifier, int32_t identifierL
   if (!inExternalDeclaration && !savedContext)
     return ReportError(310, String("Parameter directive must be between .function and .endfunction directives"));
   int32_t local = currentFunction->AddParameter(byReference, text, length);
-  if (currentFunction->flags & Function_External) return 0;
+  if (currentFunction->flags & program::Function_External) return 0;
   return currentContext->AddParameter(identifier, identifierLength, local);
 }
 

@@ -5,15 +5,15 @@
 
 #include <cstdint>
 
-#include "assembler/Function.h"
 #include "assembler/FunctionContext.h"
-#include "assembler/IdentList.h"
-#include "assembler/Localized.h"
 #include "assembler/Parser.h"
 #include "framework/Dictionary.h"
 #include "framework/List.h"
 #include "framework/Stack.h"
 #include "framework/String.h"
+#include "program/Function.h"
+#include "program/IdentList.h"
+#include "program/Localized.h"
 
 class AssemblerApplication;
 class SegmentManager;
@@ -55,7 +55,6 @@ public:
 private:
   const char* Key(const char* text, int32_t length);
   int32_t Lookup(PlaceHolderTree& tree, const char* text, int32_t length, int32_t code, const char* what);
-  bool WriteSections(TaggedFile& file);
 
   AssemblerApplication* application;  // not owned
   SegmentManager* segments;
@@ -65,16 +64,16 @@ private:
   PlaceHolderTree stringIdentifiers{true};
   List<ResolvablePlaceHolder> calls{true};
   String scratch;
-  FunctionManager* functions;
-  Function* currentFunction = nullptr;
+  program::FunctionManager* functions;
+  program::Function* currentFunction = nullptr;
   FunctionContext* currentContext;
   FunctionContext* savedContext = nullptr;
   int32_t inExternalDeclaration = 0;
-  Stack<Function> openFunctions{false};
+  Stack<program::Function> openFunctions{false};
   Dictionary names;
-  LocalizedDictionary localizedTexts;
-  LocalizedLanguages languages;
-  IdentList identifiers;
+  program::LocalizedDictionary localizedTexts;
+  program::LocalizedLanguages languages;
+  program::IdentList identifiers;
   VariableHash* globals;
   VariableHash* system;
   uint16_t currentOpcode = 0;

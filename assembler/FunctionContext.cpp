@@ -16,8 +16,8 @@ ResolvablePlaceHolder* ResolvablePlaceHolder::New(const char* text, int32_t leng
   return ::new (block) ResolvablePlaceHolder(name, length, value, context, opcode, operandNumber);
 }
 
-FunctionContext::FunctionContext(AssemblerParser* parser, Dictionary* names, Function* function, Segment* segment,
-                                 PlaceHolderTree* identifiers, VariableHash* variables)
+FunctionContext::FunctionContext(AssemblerParser* parser, Dictionary* names, program::Function* function,
+                                 Segment* segment, PlaceHolderTree* identifiers, VariableHash* variables)
     : parser(parser), names(names), function(function), segment(segment), identifiers(identifiers),
       variables(variables) {}
 

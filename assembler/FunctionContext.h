@@ -12,10 +12,13 @@
 
 class AssemblerParser;
 class Dictionary;
-class Function;
 class FunctionContext;
 class Segment;
 class VariableHash;
+
+namespace program {
+class Function;
+}
 
 // A name resolved later: a label, a label reference, an identifier, a
 // function name or a call.
@@ -55,7 +58,7 @@ using PlaceHolderTree = RBTree<ResolvablePlaceHolder, const char*>;
 
 class FunctionContext {
 public:
-  FunctionContext(AssemblerParser* parser, Dictionary* names, Function* function, Segment* segment,
+  FunctionContext(AssemblerParser* parser, Dictionary* names, program::Function* function, Segment* segment,
                   PlaceHolderTree* identifiers, VariableHash* variables);
   FunctionContext(const FunctionContext&) = delete;
   FunctionContext& operator=(const FunctionContext&) = delete;
@@ -74,7 +77,7 @@ public:
   int32_t DeclareLocal(const char* identifier, int32_t identifierLength, const char* text, int32_t textLength);
   int32_t ResolveLabels();
 
-  Function* GetFunction() const { return function; }
+  program::Function* GetFunction() const { return function; }
   Segment* GetSegment() const { return segment; }
   int32_t Offset() const { return offset; }
 
@@ -82,10 +85,10 @@ private:
   const char* Key(const char* text, int32_t length);
 
   String scratch;
-  AssemblerParser* parser;  // not owned
-  Dictionary* names;        // not owned
-  Function* function;       // null for the top-level code
-  Segment* segment;         // owned by the segment manager
+  AssemblerParser* parser;      // not owned
+  Dictionary* names;            // not owned
+  program::Function* function;  // null for the top-level code
+  Segment* segment;             // owned by the segment manager
   int32_t offset = 0;
   PlaceHolderTree labels{true};
   PlaceHolderTree* identifiers;  // owned only for an internal function

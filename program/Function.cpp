@@ -1,10 +1,12 @@
-#include "assembler/Function.h"
+#include "program/Function.h"
 
 #include <cstring>
 #include <memory>
 
 #include "framework/Dictionary.h"
 #include "framework/TaggedFile.h"
+
+namespace program {
 
 namespace {
 
@@ -183,3 +185,5 @@ bool FunctionManager::Read(TaggedFile& file) {
   file.CloseSection();
   return true;
 }
+
+}  // namespace program

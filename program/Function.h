@@ -5,13 +5,15 @@
 
 #include <cstdint>
 
-#include "assembler/HashChains.h"
 #include "framework/List.h"
 #include "framework/String.h"
 #include "framework/VariableHash.h"
+#include "program/HashChains.h"
 
 class Dictionary;
 class TaggedFile;
+
+namespace program {
 
 enum FunctionFlag : uint32_t {
   Function_External = 0x01,
@@ -89,3 +91,5 @@ private:
   int32_t count = 0;
   Dictionary* names;  // not owned
 };
+
+}  // namespace program

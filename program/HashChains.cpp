@@ -1,4 +1,4 @@
-#include "assembler/HashChains.h"
+#include "program/HashChains.h"
 
 #include <cstring>
 #include <memory>
@@ -6,6 +6,8 @@
 
 #include "framework/Hash.h"
 #include "framework/TaggedFile.h"
+
+namespace program {
 
 namespace {
 
@@ -115,3 +117,5 @@ bool HashChains::ReadHead(TaggedFile& file, int32_t sectionLength, int32_t reser
   *count = capacity;
   return true;
 }
+
+}  // namespace program

@@ -10,6 +10,8 @@
 
 class TaggedFile;
 
+namespace program {
+
 // Text of an entry's name (not NUL-terminated); null for an unknown entry.
 struct ChainName {
   const char* text;
@@ -80,3 +82,5 @@ private:
     return entry.length > length || (entry.length == length && compare_names(entry.text, name, length) > 0);
   }
 };
+
+}  // namespace program

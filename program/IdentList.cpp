@@ -1,9 +1,11 @@
-#include "assembler/IdentList.h"
+#include "program/IdentList.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "framework/TaggedFile.h"
+
+namespace program {
 
 namespace {
 
@@ -69,3 +71,5 @@ bool IdentList::Read(TaggedFile& file) {
   file.CloseSection();
   return true;
 }
+
+}  // namespace program

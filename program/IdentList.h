@@ -7,6 +7,8 @@
 
 class TaggedFile;
 
+namespace program {
+
 class IdentList {
 public:
   IdentList() = default;
@@ -32,3 +34,5 @@ private:
   int32_t length = 0;
   int32_t position = 0;
 };
+
+}  // namespace program

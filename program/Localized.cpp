@@ -1,4 +1,4 @@
-#include "assembler/Localized.h"
+#include "program/Localized.h"
 
 #include <cstring>
 #include <memory>
@@ -6,6 +6,8 @@
 #include "framework/Application.h"
 #include "framework/Dictionary.h"
 #include "framework/TaggedFile.h"
+
+namespace program {
 
 namespace {
 
@@ -380,3 +382,5 @@ bool LocalizedLanguages::Read(TaggedFile& input) {
   input.CloseSection();
   return true;
 }
+
+}  // namespace program

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 
-#include "assembler/HashChains.h"
 #include "framework/String.h"
+#include "program/HashChains.h"
 
 class Dictionary;
 class TaggedFile;
 class TarnApplication;
+
+namespace program {
 
 enum LocalizedKind : uint32_t { Localized_Variable = 0, Localized_Literal = 1 };
 
@@ -133,3 +135,5 @@ private:
   int32_t defaultSerial = 0;
   String error;
 };
+
+}  // namespace program

@@ -18,6 +18,7 @@
 #include "framework/Output.h"
 #include "framework/TaggedFile.h"
 
+#include "tests/program/Hex.h"
 #include "tests/support/Files.h"
 
 namespace test {
@@ -34,40 +35,6 @@ public:
   std::string captured;
 };
 
-inline std::string temporary_directory() {
-  std::string pattern = (getenv("TMPDIR") ? std::string(getenv("TMPDIR")) : std::string("/tmp")) + "/tnasm.XXXXXX";
-  char* made = mkdtemp(pattern.data());
-  return made ? std::string(made) : std::string();
-}
-
-// "de ad be ef" (any white space, '#' comments to the end of a line) to bytes.
-inline std::string from_hex(const std::string& text) {
-  std::string bytes, digits;
-  bool comment = false;
-  for (char c : text) {
-    if (c == '\n') comment = false;
-    if (comment || c == '#') {
-      comment = true;
-      continue;
-    }
-    if (isxdigit((unsigned char)c)) digits += c;
-  }
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) bytes += char(std::stoi(digits.substr(i, 2), nullptr, 16));
-  return bytes;
-}
-
-// Sixteen bytes a line, or one line with perLine 0.
-inline std::string to_hex(const std::string& bytes, size_t perLine = 16) {
-  std::string text;
-  char cell[4];
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    std::snprintf(cell, sizeof cell, "%02x", (unsigned char)bytes[i]);
-    text += cell;
-    text += ((perLine && i % perLine == perLine - 1) || i + 1 == bytes.size()) ? "\n" : " ";
-  }
-  return text;
-}
-
 struct Assembled {
   int32_t result = 0;     // 0 when parse, resolution and write all succeeded
   std::string messages;  // what the application printed
@@ -76,7 +43,7 @@ struct Assembled {
 
 class Harness {
 public:
-  Harness() : directory(temporary_directory()) {
+  Harness() : directory(temporary_directory("tnasm")) {
     application = new Win32AssemblerApplication(1, const_cast<char**>(argv));
     capture = new CaptureOutput;
     delete application->SetOutput(capture);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/assembler/AssemblerHarness.h"
-#include "tests/assembler/ProgramReader.h"
 #include "tests/framework/memory_files.h"
+#include "tests/program/ProgramReader.h"
+
+using namespace program;
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "framework/platform/Win32FileManager.h"
 #include "tests/assembler/AssemblerHarness.h"
-#include "tests/assembler/ProgramReader.h"
+#include "tests/program/ProgramReader.h"
 #include "tests/support/RunProgram.h"
 
 namespace {

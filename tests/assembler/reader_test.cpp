@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/assembler/AssemblerHarness.h"
-#include "tests/assembler/ProgramReader.h"
+#include "tests/program/ProgramReader.h"
+
+using namespace program;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "tests/assembler/AssemblerHarness.h"
-#include "tests/assembler/ProgramReader.h"
+#include "tests/program/ProgramReader.h"
 #include "tests/support/RunProgram.h"
 
 namespace {

@@ -1,17 +1,17 @@
 // Reads every section of a compiled program file through the framework's
-// and the assembler's readers.
+// and the program library's readers.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "assembler/Function.h"
-#include "assembler/IdentList.h"
-#include "assembler/Localized.h"
 #include "framework/Dictionary.h"
 #include "framework/Segment.h"
 #include "framework/TaggedFile.h"
 #include "framework/VariableHash.h"
+#include "program/Function.h"
+#include "program/IdentList.h"
+#include "program/Localized.h"
 
 namespace test {
 
@@ -19,11 +19,11 @@ struct Program {
   Dictionary names;
   std::unique_ptr<VariableHash> globals{new VariableHash(&names, 12, 512)};
   std::unique_ptr<VariableHash> system{new VariableHash(&names, 12, 512)};
-  FunctionManager functions{&names, 8};
+  program::FunctionManager functions{&names, 8};
   SegmentManager segments;
-  IdentList idents;
-  LocalizedLanguages languages{&names, nullptr, 12, 8, nullptr};
-  LocalizedDictionary texts;
+  program::IdentList idents;
+  program::LocalizedLanguages languages{&names, nullptr, 12, 8, nullptr};
+  program::LocalizedDictionary texts;
   std::string failed;  // the first section that did not read, with the reason
 
   // Languages' indexes load on first use, so each is loaded here too.

@@ -2,18 +2,22 @@
 // read back through a TaggedFile.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "framework/TaggedFile.h"
 #include "framework/platform/Win32FileManager.h"
-#include "tests/assembler/AssemblerHarness.h"
+#include "tests/program/Hex.h"
+#include "tests/support/Files.h"
 
 namespace test {
 
 class SectionFile {
 public:
   explicit SectionFile(uint32_t version = 0x1000A)
-      : directory(temporary_directory()), path(directory + "/s.tnc"), files(nullptr), writer(&files), reader(&files) {
+      : directory(temporary_directory("program")), path(directory + "/s.tnc"), files(nullptr), writer(&files), reader(&files) {
     writer.Create(path.c_str(), nullptr, version);
   }
   ~SectionFile() {

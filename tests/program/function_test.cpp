@@ -1,9 +1,11 @@
 // The function table: indexes, chains, lookups and the "func" section.
 #include <gtest/gtest.h>
 
-#include "assembler/Function.h"
 #include "framework/Dictionary.h"
-#include "tests/assembler/SectionFile.h"
+#include "program/Function.h"
+#include "tests/program/SectionFile.h"
+
+using namespace program;
 
 namespace {
 

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 
-#include "assembler/IdentList.h"
-#include "assembler/Localized.h"
-#include "assembler/Win32AssemblerApplication.h"
 #include "framework/Dictionary.h"
 #include "framework/Hash.h"
-#include "tests/assembler/SectionFile.h"
+#include "program/IdentList.h"
+#include "program/Localized.h"
+#include "tests/framework/file_application.h"
+#include "tests/program/SectionFile.h"
+
+using namespace program;
 
 namespace {
 
@@ -82,8 +84,7 @@ TEST(LocalizedLanguages, LanguageNamesIgnoreCase) {
 }
 
 TEST(LocalizedLanguages, RunTimeLookupFallsBackToTheDefaultLanguage) {
-  const char* argv[] = {"tnasm", nullptr};
-  Win32AssemblerApplication application(1, const_cast<char**>(argv));
+  FileTestApplication application;
   Dictionary names;
   LocalizedLanguages languages(&names, &application, 12, 8, nullptr);
   languages.Add("de", 2, "yes", 3, 10);

@@ -1,7 +1,10 @@
 // Whole files as strings, and the example pages, for tests.
 #pragma once
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +20,15 @@ inline std::string read_file(const std::filesystem::path& path) {
 
 inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A fresh directory under $TMPDIR (else /tmp) named after prefix; empty when
+// none could be made. The caller removes it.
+inline std::string temporary_directory(const char* prefix = "tarn") {
+  const char* root = std::getenv("TMPDIR");
+  std::string pattern = std::string(root ? root : "/tmp") + "/" + prefix + ".XXXXXX";
+  char* made = mkdtemp(pattern.data());
+  return made ? std::string(made) : std::string();
 }
 
 // The names (without ".tn") of the example pages in the source tree, sorted.
