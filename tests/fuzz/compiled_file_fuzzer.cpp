@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tests/assembler/ProgramReader.h"
 #include "tests/fuzz/FuzzInput.h"
+#include "tests/program/ProgramReader.h"
+
+using namespace program;
 
 namespace {
 
