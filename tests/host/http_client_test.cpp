@@ -2,6 +2,9 @@
 // request bytes, and responses with sized, chunked and close-delimited
 // bodies, split at awkward places or cut short.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -133,6 +136,38 @@ TEST_F(HttpClientTest, RequestBytes) {
     if (mark != std::string::npos) expected.replace(mark, 2, "127.0.0.1:" + std::to_string(server.Port()));
     EXPECT_EQ(server.Request(), expected) << c.path;
   }
+}
+
+// The connect completes against the listener's backlog, so the request is
+// written before the test accepts and reads it.
+TEST_F(HttpClientTest, BracketedIPv6HostConnectsAndKeepsItsBrackets) {
+  int listener = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  socklen_t length = sizeof address;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0)
+    GTEST_SKIP() << "no IPv6 loopback";
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  std::string port = std::to_string(ntohs(address.sin6_port));
+  std::unique_ptr<NetworkConnection> connection(
+      manager->HTTP_Request("GET", ("http://[::1]:" + port + "/v6").c_str(), nullptr, nullptr, 0, nullptr, nullptr,
+                            nullptr, nullptr, 0, 1.1, timeout));
+  ASSERT_TRUE(connection) << manager->Error().CStr();
+  int peer = accept(listener, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  std::string expected = "GET /v6 HTTP/1.1\r\nHost: [::1]:" + port + "\r\nConnection: close\r\n\r\n";
+  std::string got(expected.size(), '\0');
+  size_t have = 0;
+  for (int reads = 0; reads < 100 && have < got.size(); ++reads) {
+    ssize_t count = recv(peer, got.data() + have, got.size() - have, 0);
+    if (count <= 0) break;
+    have += size_t(count);
+  }
+  EXPECT_EQ(got, expected);
+  close(peer);
+  close(listener);
 }
 
 TEST_F(HttpClientTest, RequestFailures) {

@@ -180,15 +180,31 @@ TEST_F(NetworkTest, DescriptorsAbove1023Work) {
   for (int descriptor : fillers) close(descriptor);
 }
 
+// Keeps the headers a network output hands on.
+class HeaderSink : public NullOutput {
+public:
+  HeaderSink() : NullOutput(nullptr) {}
+  int32_t WriteHeader(const char* name, int32_t name_length, int32_t, const char* value, int32_t value_length,
+                      int32_t) override {
+    headers += std::string(name, name_length < 0 ? strlen(name) : size_t(name_length)) + ": " +
+               std::string(value, value_length < 0 ? strlen(value) : size_t(value_length)) + "\n";
+    return 1;
+  }
+  std::string headers;
+};
+
 TEST_F(NetworkTest, PrintfAndOutputReachThePeer) {
   LoopbackServer server({});
   auto connection = Open(server);
   EXPECT_TRUE(network_printf(connection.get(), timeout, "%s=%d;", "n", 42));
   {
-    NullOutput sink(nullptr);
+    HeaderSink sink;
     NetworkOutput output(&sink, connection.get(), 4, timeout);
     output.Write("abcdef", 6);
     output.Write("g", 1);
+    output.WriteHeaderText("Content-Type", "text/plain");
+    EXPECT_EQ(sink.headers, "Content-Type: text/plain\n");
+    EXPECT_EQ(output.ConnectionError().length, 0);
   }
   connection.reset();
   for (int waits = 0; waits < 100 && server.Request().find("abcdefg") == std::string::npos; ++waits) usleep(20000);
