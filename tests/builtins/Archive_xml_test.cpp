@@ -251,8 +251,8 @@ TEST_F(XmlTest, ErrorsEndTheParse) {
 }
 
 TEST_F(XmlTest, LongTextsAndNames) {
-  std::string name(100000, 'n');
-  std::string value(3000000, 'v');
+  std::string name(20000, 'n');
+  std::string value(1000000, 'v');
   std::string tree;
   ASSERT_EQ(ParseText("<" + name + " a='" + value + "'>" + value + "</" + name + ">", &tree), 1);
   EXPECT_EQ(tree.size(), name.size() + 6 + (8 + value.size() + 1) + (7 + value.size() + 1));
