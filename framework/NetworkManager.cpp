@@ -1,7 +1,5 @@
 // The manager's TLS side: upgrading a connection, client certificates, and
 // the checks of the server's identity against its certificate.
-#include <strings.h>
-
 #include <cstring>
 
 #include "framework/Application.h"
@@ -175,7 +173,8 @@ bool NetworkManager::VerifyIPAddress(void* certificate, const char* host) {
     char text[128];
     switch (ssl.Length(name->value)) {
       case 4:
-        matched = IPv4ToText(bytes, text, sizeof text) && strcasecmp(text, host) == 0;
+        matched = IPv4ToText(bytes, text, sizeof text) && strlen(text) == strlen(host) &&
+                  equal_nocase(text, host, int32_t(strlen(host)));
         break;
       case 16:
         matched = IPv6ToText(bytes, text, sizeof text) && SameIPv6Address(text, host);
