@@ -7,6 +7,8 @@
 #include "framework/File.h"
 #include "framework/Hash.h"
 
+namespace assembler {
+
 namespace {
 
 const char usage[] =
@@ -104,3 +106,5 @@ int32_t AssemblerApplication::Run() {
     if (!Assemble(argv[i])) return 1;
   return 0;
 }
+
+}  // namespace assembler

@@ -7,6 +7,8 @@
 #include "framework/Application.h"
 #include "framework/String.h"
 
+namespace assembler {
+
 class AssemblerApplication : public ConsoleApplication {
 public:
   AssemblerApplication(int argc, char** argv);
@@ -30,3 +32,5 @@ protected:
 private:
   int32_t Assemble(const char* path);
 };
+
+}  // namespace assembler

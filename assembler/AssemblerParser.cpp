@@ -8,6 +8,8 @@
 #include "framework/Segment.h"
 #include "framework/VariableHash.h"
 
+namespace assembler {
+
 namespace {
 
 constexpr int32_t function_bits = 8;
@@ -219,3 +221,5 @@ int32_t AssemblerParser::FinalResolution() {
   std::fflush(stdout);
   return result;
 }
+
+}  // namespace assembler

@@ -15,9 +15,12 @@
 #include "program/IdentList.h"
 #include "program/Localized.h"
 
-class AssemblerApplication;
 class SegmentManager;
 class VariableHash;
+
+namespace assembler {
+
+class AssemblerApplication;
 
 // The file version before any .version directive.
 constexpr int32_t assembler_base_version = 0x10001;
@@ -85,3 +88,5 @@ private:
   List<FunctionContext> contexts{true};
   String writeError;
 };
+
+}  // namespace assembler

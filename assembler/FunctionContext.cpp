@@ -7,6 +7,8 @@
 #include "framework/Segment.h"
 #include "framework/VariableHash.h"
 
+namespace assembler {
+
 ResolvablePlaceHolder* ResolvablePlaceHolder::New(const char* text, int32_t length, int32_t value,
                                                   FunctionContext* context, int32_t opcode, int32_t operandNumber) {
   void* block = ::operator new(sizeof(ResolvablePlaceHolder) + size_t(length) + 1);
@@ -95,3 +97,5 @@ int32_t FunctionContext::ResolveLabels() {
   }
   return 0;
 }
+
+}  // namespace assembler

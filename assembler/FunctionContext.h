@@ -10,15 +10,18 @@
 #include "framework/RBTree.h"
 #include "framework/String.h"
 
-class AssemblerParser;
 class Dictionary;
-class FunctionContext;
 class Segment;
 class VariableHash;
 
 namespace program {
 class Function;
 }
+
+namespace assembler {
+
+class AssemblerParser;
+class FunctionContext;
 
 // A name resolved later: a label, a label reference, an identifier, a
 // function name or a call.
@@ -47,12 +50,18 @@ private:
       : name(name), length(length), value(value), context(context), opcode(opcode), operandNumber(operandNumber) {}
 };
 
+}  // namespace assembler
+
 // Labels, identifiers and calls compare byte for byte.
 template <>
-struct RBTreeKey<ResolvablePlaceHolder, const char*> {
-  static const char* Of(const ResolvablePlaceHolder* item) { return item->name; }
-  static int Compare(const char* key, const ResolvablePlaceHolder* item) { return std::strcmp(key, item->name); }
+struct RBTreeKey<assembler::ResolvablePlaceHolder, const char*> {
+  static const char* Of(const assembler::ResolvablePlaceHolder* item) { return item->name; }
+  static int Compare(const char* key, const assembler::ResolvablePlaceHolder* item) {
+    return std::strcmp(key, item->name);
+  }
 };
+
+namespace assembler {
 
 using PlaceHolderTree = RBTree<ResolvablePlaceHolder, const char*>;
 
@@ -95,3 +104,5 @@ private:
   List<ResolvablePlaceHolder> references{true};
   VariableHash* variables;  // not owned
 };
+
+}  // namespace assembler

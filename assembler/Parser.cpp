@@ -5,6 +5,8 @@
 
 #include "framework/File.h"
 
+namespace assembler {
+
 namespace {
 
 // Byte classes, one load per byte read.
@@ -373,3 +375,5 @@ int32_t Parser::Parse() {
   }
   return result;
 }
+
+}  // namespace assembler

@@ -10,6 +10,8 @@
 
 class File;
 
+namespace assembler {
+
 enum AssemblyToken : int32_t {
   Token_Identifier = 0,
   Token_Number = 1,
@@ -85,3 +87,5 @@ private:
   int32_t Directive(const char** token, int32_t* length);
   int32_t ReportWithText(int32_t code, const char* message, const char* token, int32_t length);
 };
+
+}  // namespace assembler

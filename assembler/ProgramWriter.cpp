@@ -7,6 +7,8 @@
 #include "framework/TaggedFile.h"
 #include "program/ProgramSections.h"
 
+namespace assembler {
+
 namespace {
 
 // Only a plain file is removed after a failed write, never a device.
@@ -30,3 +32,5 @@ int32_t AssemblerParser::Write(const char* path, int32_t, const uint8_t* signatu
   if (opened && is_regular_file(path)) application->GetFileManager()->Delete(path);
   return 1;
 }
+
+}  // namespace assembler

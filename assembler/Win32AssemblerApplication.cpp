@@ -8,6 +8,8 @@
 #include "framework/platform/Win32FileManager.h"
 #include "framework/platform/WinSockNetwork.h"
 
+namespace assembler {
+
 Win32AssemblerApplication::Win32AssemblerApplication(int argc, char** argv)
     : AssemblerApplication(argc, argv), fileManager(new Win32FileManager(this)),
       libraryManager(new Win32ExternalLibraryManager(this, nullptr)), networkManager(new WinSockNetworkManager(this)) {
@@ -30,3 +32,5 @@ const char* Win32AssemblerApplication::LastErrorText() {
   std::snprintf(lastError, sizeof lastError, "%s", std::strerror(errno));
   return lastError;
 }
+
+}  // namespace assembler

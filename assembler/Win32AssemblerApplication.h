@@ -7,6 +7,8 @@ class Win32FileManager;
 class Win32ExternalLibraryManager;
 class WinSockNetworkManager;
 
+namespace assembler {
+
 class Win32AssemblerApplication : public AssemblerApplication {
 public:
   Win32AssemblerApplication(int argc, char** argv);
@@ -24,3 +26,5 @@ private:
   WinSockNetworkManager* networkManager;
   char lastError[512];
 };
+
+}  // namespace assembler

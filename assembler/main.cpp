@@ -1,6 +1,6 @@
 #include "assembler/Win32AssemblerApplication.h"
 
 int main(int argc, char** argv) {
-  Win32AssemblerApplication application(argc, argv);
+  assembler::Win32AssemblerApplication application(argc, argv);
   return application.Run();
 }

@@ -11,6 +11,8 @@
 #include "assembler/Win32AssemblerApplication.h"
 #include "framework/File.h"
 
+using namespace assembler;
+
 namespace {
 
 // A program shaped like compiler output: globals and strings at the top,

@@ -44,7 +44,7 @@ struct Assembled {
 class Harness {
 public:
   Harness() : directory(temporary_directory("tnasm")) {
-    application = new Win32AssemblerApplication(1, const_cast<char**>(argv));
+    application = new assembler::Win32AssemblerApplication(1, const_cast<char**>(argv));
     capture = new CaptureOutput;
     delete application->SetOutput(capture);
   }
@@ -65,7 +65,7 @@ public:
     Assembled assembled;
     File* file = application->GetFileManager()->Open(input.c_str(), FileRead);
     if (!file) return assembled.result = -1, assembled;
-    auto* parser = new AssemblerParser(application, file, "in.tna", verbose);
+    auto* parser = new assembler::AssemblerParser(application, file, "in.tna", verbose);
     assembled.result = parser->Parse();
     if (!assembled.result) assembled.result = parser->FinalResolution();
     if (!assembled.result) assembled.result = parser->Write(output.c_str(), -1, signature);
@@ -77,12 +77,12 @@ public:
   }
 
   FileManager* Files() { return application->GetFileManager(); }
-  AssemblerApplication* Application() { return application; }
+  assembler::AssemblerApplication* Application() { return application; }
 
 private:
   static constexpr const char* argv[] = {"tnasm", nullptr};
   std::string directory;
-  Win32AssemblerApplication* application;
+  assembler::Win32AssemblerApplication* application;
   CaptureOutput* capture;
   uint8_t signature[16] = {};
 };

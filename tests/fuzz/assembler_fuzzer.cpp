@@ -9,6 +9,8 @@
 #include "framework/Output.h"
 #include "tests/fuzz/FuzzInput.h"
 
+using namespace assembler;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static char program[] = "tnasm";
   static char* argv[] = {program, nullptr};
