@@ -10,6 +10,7 @@
 #include "builtins/binding/BuiltinLibrary.h"
 #include "framework/platform/Win32ExternalLibrary.h"
 #include "tests/host/HostApplication.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -74,8 +75,8 @@ TEST(ExternalLibrary, MissingSymbolNamesItself) {
 TEST(ExternalLibrary, FailedLoadIsReportedAndTriedAgain) {
   HostApplication application(nullptr);
   ExternalLibraryManager* manager = application.GetExternalLibraryManager();
-  std::string late = testing::TempDir() + "TNBLate" + std::to_string(getpid()) + ".so";
-  std::filesystem::remove(late);
+  test::ScratchDir scratch("external_library");
+  std::string late = scratch.prefix() + "TNBLate.so";
   EXPECT_EQ(manager->OpenLibrary(late.c_str()), nullptr);
   EXPECT_NE(manager->Error().length, 0);
   std::filesystem::copy_file(fixture, late);

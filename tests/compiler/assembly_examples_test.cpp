@@ -11,6 +11,7 @@
 
 #include "tests/support/Files.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ namespace fs = std::filesystem;
 TEST(AssemblyExamples, CompileToTheExpectedText) {
   // The source file name is part of the text: compile from the source root.
   ASSERT_EQ(chdir(TARN_SOURCE_DIR), 0);
-  fs::path out = fs::path(::testing::TempDir()) / "assembly_examples";
-  fs::create_directories(out);
+  test::ScratchDir scratch("assembly_examples");
+  const fs::path& out = scratch.path();
   std::vector<std::string> names = example_names();
   ASSERT_FALSE(names.empty());
   for (const std::string& name : names) {
@@ -42,7 +43,8 @@ TEST(AssemblyExamples, CompileToTheExpectedText) {
 }
 
 TEST(AssemblyExamples, SourceFileNamesKeepEveryByte) {
-  fs::path dir = fs::path(::testing::TempDir()) / "assembly_source_names";
+  test::ScratchDir scratch("assembly_source_names");
+  const fs::path& dir = scratch.path();
   fs::create_directories(dir / "pages");
   std::ofstream(dir / "pages" / "a.tn", std::ios::binary) << "x";
   ASSERT_EQ(chdir(dir.c_str()), 0);

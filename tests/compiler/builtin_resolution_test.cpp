@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/RunProgram.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -24,9 +25,7 @@ struct Compile {
 class BuiltinResolution : public ::testing::Test {
 protected:
   Compile Run(const std::string& source, std::vector<std::string> options = {}) {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::path dir = fs::path(::testing::TempDir()) / ("resolution_" + name);
-    fs::create_directories(dir);
+    test::ScratchDir dir("resolution");
     fs::path input = dir / "page.tn", output = dir / "page.tna";
     std::ofstream(input, std::ios::binary) << source;
     fs::remove(output);

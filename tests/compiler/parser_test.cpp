@@ -7,6 +7,9 @@
 #include "compiler/Win32CompilerApplication.h"
 #include "framework/Output.h"
 #include "tests/compiler/RecordingParser.h"
+#include "tests/support/ScratchDir.h"
+
+using namespace compiler;
 
 namespace {
 
@@ -198,10 +201,11 @@ protected:
     delete application.SetOutput(capture);
   }
   std::string Write(const std::string& name, const std::string& content) {
-    std::string path = ::testing::TempDir() + name;
+    std::string path = scratch.prefix() + name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
   }
+  test::ScratchDir scratch{"parser"};
 
   struct CaptureOutput : BufferedOutput {
     explicit CaptureOutput(std::string* sink) : BufferedOutput(64), sink(sink) {}

@@ -10,6 +10,9 @@
 
 #include "tests/compiler/AssemblyListing.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/ScratchDir.h"
+
+using namespace compiler;
 
 namespace {
 
@@ -32,10 +35,7 @@ std::string code_of(const std::string& source, const std::vector<std::string>& o
 
 // The assembler takes what the compiler wrote.
 void expect_assembles(const std::string& text, const std::string& source) {
-  // Each test runs as a process of its own, possibly beside the others.
-  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
-                              ("tag_code_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  test::ScratchDir dir("tag_code");
   std::ofstream(dir / "case.tna", std::ios::binary) << text;
   test::Outcome assembled = test::run_program(
       TARN_BIN_DIR "/tnasm", {"tnasm", "-o", (dir / "case.tnc").string(), (dir / "case.tna").string()});

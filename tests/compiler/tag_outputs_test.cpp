@@ -16,6 +16,9 @@
 #include "compiler/TagLookup.h"
 #include "tests/support/Files.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/ScratchDir.h"
+
+using namespace compiler;
 
 namespace {
 
@@ -33,10 +36,7 @@ struct Compiled {
 class Compile : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir = fs::path(::testing::TempDir()) /
-          ("tag_outputs_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    ASSERT_FALSE(dir.empty());
     ASSERT_EQ(chdir(dir.c_str()), 0);
   }
   void Write(const std::string& name, const std::string& text) {
@@ -51,7 +51,8 @@ protected:
     run.text = read_file(dir / "out.txt");
     return run;
   }
-  fs::path dir;
+  test::ScratchDir scratch{"tag_outputs"};
+  fs::path dir = scratch.path();
 };
 
 TEST(TagOutputs, ExamplesUseEveryTag) {
@@ -86,8 +87,8 @@ TEST(TagOutputs, ExamplesUseEveryTag) {
 // The summary and the line list of each example that has them, byte for byte.
 TEST(TagOutputs, ExampleSummariesAndLineLists) {
   ASSERT_EQ(chdir(TARN_SOURCE_DIR), 0);
-  fs::path out = fs::path(::testing::TempDir()) / "tag_outputs_examples";
-  fs::create_directories(out);
+  test::ScratchDir scratch("tag_outputs_examples");
+  const fs::path& out = scratch.path();
   int32_t checked = 0;
   for (const std::string& name : example_names()) {
     for (const char* kind : {"h", "lines"}) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScratchDir.h"
+
 namespace {
 
 struct Result {
@@ -26,10 +28,8 @@ std::string shell_quote(const std::string& arg) {
 class Tnc1 : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    dir = ::testing::TempDir() + "tnc1_" + name + "/";
-    mkdir(dir.c_str(), 0755);
-    std::remove((dir + "output.tna").c_str());
+    ASSERT_FALSE(scratch.path().empty());
+    dir = scratch.prefix();
   }
 
   Result tnc1(const std::vector<std::string>& args, const std::string& line = "") {
@@ -75,6 +75,7 @@ protected:
     }
   }
 
+  test::ScratchDir scratch{"tnc1"};
   std::string dir;
 };
 

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "compiler/Win32CompilerApplication.h"
+#include "tests/support/ScratchDir.h"
+
+using namespace compiler;
 
 namespace {
 
@@ -175,10 +178,11 @@ TEST(Tokenizer, LinesCountEveryNewlineOnce) {
 class TokenizerFile : public ::testing::Test {
 protected:
   std::string Write(const std::string& name, const std::string& content) {
-    std::string path = ::testing::TempDir() + name;
+    std::string path = scratch.prefix() + name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
   }
+  test::ScratchDir scratch{"tokenizer"};
   char program[5] = "tnc1";
   char* argv[2] = {program, nullptr};
   Win32CompilerApplication application{1, argv};
@@ -194,11 +198,11 @@ TEST_F(TokenizerFile, EmptyFileOpensWithAnEmptyText) {
 
 TEST_F(TokenizerFile, OpenFailures) {
   Tokenizer directory(application.GetFileManager());
-  EXPECT_FALSE(directory.Open(::testing::TempDir().c_str()));
+  EXPECT_FALSE(directory.Open(scratch.path().c_str()));
   EXPECT_STREQ(directory.Error().CStr(), "Is a directory");
 
   Tokenizer missing(application.GetFileManager());
-  EXPECT_FALSE(missing.Open((::testing::TempDir() + "no/such/file.src").c_str()));
+  EXPECT_FALSE(missing.Open((scratch.prefix() + "no/such/file.src").c_str()));
   EXPECT_GT(missing.Error().length, 0);
 }
 

@@ -10,6 +10,7 @@
 #include "framework/Opcodes.h"
 #include "framework/Segment.h"
 #include "memory_files.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -285,7 +286,8 @@ TEST(Segment, DumpListsInstructions) {
   at = segment.WriteInt16(at, Op_add);
   at = segment.WriteInt16(at, 0x0001);  // no such operation
   at = segment.WriteInt16(at, Op_retn);
-  std::string path = ::testing::TempDir() + "segment_dump.txt";
+  test::ScratchDir scratch("segment_dump");
+  std::string path = scratch.prefix() + "segment_dump.txt";
   segment.Dump(path.c_str(), "a+b and more", 3);
   std::ifstream in(path);
   std::stringstream text;

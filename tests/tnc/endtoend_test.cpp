@@ -12,6 +12,7 @@
 
 #include "tests/support/Files.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
@@ -22,13 +23,11 @@ using test::read_file;
 class EndToEnd : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tnc_e2e_XXXXXX";
-    root = mkdtemp(pattern);
+    ASSERT_FALSE(root.empty());
     fs::create_directories(root / "tmp");
     fs::copy(fs::path(TARN_SOURCE_DIR) / "examples", root / "examples");
     ASSERT_EQ(chdir(root.c_str()), 0);
   }
-  void TearDown() override { fs::remove_all(root); }
 
   // tnc from the build tree: it finds tnc1 and tnasm beside itself.
   test::Outcome Tnc(std::vector<std::string> arguments) {
@@ -45,7 +44,8 @@ protected:
     return names;
   }
 
-  fs::path root;
+  test::ScratchDir scratch{"tnc_endtoend"};
+  fs::path root = scratch.path();
 };
 
 TEST_F(EndToEnd, EveryExampleBuildsInEachMode) {

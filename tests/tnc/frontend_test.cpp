@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/RunProgram.h"
+#include "tests/support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
@@ -20,14 +21,12 @@ namespace {
 class Frontend : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tnc_test_XXXXXX";
-    root = mkdtemp(pattern);
+    ASSERT_FALSE(root.empty());
     fs::create_directories(root / "tmp");
     fs::create_directories(root / "libs");
     // Relative outputs land here, never in whatever directory the test was started from.
     ASSERT_EQ(chdir(root.c_str()), 0);
   }
-  void TearDown() override { fs::remove_all(root); }
 
   // Runs tnc with the stand-ins first on PATH and TNC_LIB at an empty
   // directory unless the test says otherwise.
@@ -55,7 +54,8 @@ protected:
 
   std::string Path(const std::string& name) { return (root / name).string(); }
 
-  fs::path root;
+  test::ScratchDir scratch{"tnc_frontend"};
+  fs::path root = scratch.path();
 };
 
 TEST_F(Frontend, PassesOptionsToTheCompilerInOrder) {
