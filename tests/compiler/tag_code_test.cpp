@@ -12,8 +12,6 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/ScratchDir.h"
 
-using namespace compiler;
-
 namespace {
 
 struct Case {

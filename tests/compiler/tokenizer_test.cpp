@@ -10,8 +10,6 @@
 #include "compiler/Win32CompilerApplication.h"
 #include "tests/support/ScratchDir.h"
 
-using namespace compiler;
-
 namespace {
 
 // "kind:text" for every token up to the end of the text.
