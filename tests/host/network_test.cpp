@@ -195,7 +195,11 @@ public:
 
 TEST_F(NetworkTest, PrintfAndOutputReachThePeer) {
   LoopbackServer server({});
-  auto connection = Open(server);
+  std::unique_ptr<NetworkConnection> connection(manager->Connect("127.0.0.1", server.Port(), timeout));
+  ASSERT_TRUE(connection);
+  // The announced length makes the server wait for all twelve bytes.
+  const std::string sized_head = "POST\r\nContent-Length: 12\r\n\r\n";
+  EXPECT_EQ(connection->WriteString(String(sized_head.c_str()), timeout), int32_t(sized_head.size()));
   EXPECT_TRUE(network_printf(connection.get(), timeout, "%s=%d;", "n", 42));
   {
     HeaderSink sink;
@@ -208,7 +212,7 @@ TEST_F(NetworkTest, PrintfAndOutputReachThePeer) {
   }
   connection.reset();
   for (int waits = 0; waits < 100 && server.Request().find("abcdefg") == std::string::npos; ++waits) usleep(20000);
-  EXPECT_EQ(server.Request(), std::string(head) + "n=42;abcdefg");
+  EXPECT_EQ(server.Request(), sized_head + "n=42;abcdefg");
 }
 
 class RecordingConnection : public LoggingNetworkConnection {
