@@ -14,6 +14,9 @@ const char directory_truncated[] = "Unexpected end of file while reading directo
 const char invalid_section[] = "Invalid section";
 const char past_section_end[] = "Read past end of section boundary";
 const char unexpected_end[] = "Unexpected end of file";
+// The writer patches the header and directory in place: a pipe cannot seek,
+// and a device such as /dev/null claims to but stays at offset 0.
+const char not_seekable[] = "File is not seekable";
 
 constexpr int32_t row_size = 12;
 constexpr int32_t directory_step = 16;
@@ -91,7 +94,7 @@ bool TaggedFile::Create(const char* path, const uint8_t* signature, uint32_t ver
   currentTag = 0;
   sectionBytes = 0;
   sectionStart = writePosition = tagged_file_header_size;
-  return WriteHeader();
+  return WriteHeader() && (file->Tell() == tagged_file_header_size || Fail(not_seekable));
 }
 
 void TaggedFile::BeginSection(uint32_t tag) {
@@ -136,12 +139,13 @@ bool TaggedFile::WriteHeader() {
   std::memcpy(header + 8, signature, sizeof signature);
   put_le32(header + 24, directoryOffset);
   put_le32(header + 28, sectionCount);
-  if (!SeekTo(0) || file->Write(header, sizeof header) != int32_t(sizeof header)) return FailWithFileError();
+  if (!SeekTo(0)) return Fail(not_seekable);
+  if (file->Write(header, sizeof header) != int32_t(sizeof header)) return FailWithFileError();
   return true;
 }
 
 bool TaggedFile::WriteDirectory() {
-  if (!SeekTo(directoryOffset)) return FailWithFileError();
+  if (!SeekTo(directoryOffset)) return Fail(not_seekable);
   auto rows = std::make_unique<uint8_t[]>(size_t(sectionCount) * row_size + 1);
   for (uint32_t i = 0; i < sectionCount; ++i) {
     put_le32(&rows[i * row_size], directory[i].tag);

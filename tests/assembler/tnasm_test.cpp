@@ -159,4 +159,15 @@ TEST_F(Tnasm, AFailedWriteLeavesNoPartialOutput) {
   }
 }
 
+TEST_F(Tnasm, AnOutputThatCannotSeekIsNamedAsSuch) {
+  // /dev/null seeks nowhere; standard output is the harness's pipe. Neither
+  // is removed, and the message says why.
+  for (std::string out : {"/dev/null", "/dev/stdout"}) {
+    test::Outcome outcome = Run({"-o", out, first});
+    EXPECT_EQ(outcome.status, 1) << out;
+    EXPECT_EQ(outcome.output, "tnasm: Unable to write '" + out + "': File is not seekable\n");
+  }
+  EXPECT_EQ(access("/dev/null", F_OK), 0);
+}
+
 }  // namespace
