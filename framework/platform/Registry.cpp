@@ -5,15 +5,13 @@
 
 #include "framework/platform/Process.h"
 
-#ifndef TARN_SYSCONF_DIR
-#define TARN_SYSCONF_DIR "/usr/local/etc"
-#endif
-
 namespace sys {
 
 namespace {
 
-constexpr const char* registry_file_name = "/tarn/registry";
+// Relative to the running program's directory, in the build tree and in an
+// installation alike: the file goes with the programs wherever they are put.
+constexpr const char* registry_file_name = "/../etc/tarn/registry";
 
 // Key names compare without regard to ASCII case, as the registry's do.
 bool same_name(std::string_view a, std::string_view b) {
@@ -34,8 +32,7 @@ std::string_view trim_line_end(std::string_view line) {
 }  // namespace
 
 bool RegistryKey::Open(const char* hive, const char* subkey) {
-  return OpenFile(program_directory() + "/../etc" + registry_file_name, hive, subkey) ||
-         OpenFile(std::string(TARN_SYSCONF_DIR) + registry_file_name, hive, subkey);
+  return OpenFile(program_directory() + registry_file_name, hive, subkey);
 }
 
 bool RegistryKey::OpenFile(const std::string& file, const char* hive, const char* subkey) {

@@ -1,5 +1,6 @@
 // The machine-wide registry values the programs read, kept in a small text
-// file that the build and the installation write:
+// file, etc/tarn/registry beside the programs' bin/, that the build and the
+// installation write:
 //
 //   [HKEY_LOCAL_MACHINE\Software\Tarn\Tarn Script Compiler]
 //   Builtin Directory=/usr/local/lib/tarn
@@ -14,8 +15,8 @@ namespace sys {
 
 class RegistryKey {
 public:
-  // Opens "HIVE\subkey" from the first registry file found: the one in
-  // ../etc/tarn beside the running program, else the installation's.
+  // Opens "HIVE\subkey" from the registry file in ../etc/tarn beside the
+  // running program.
   bool Open(const char* hive, const char* subkey);
   // Opens the key from one given file.
   bool OpenFile(const std::string& file, const char* hive, const char* subkey);
