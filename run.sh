@@ -1,36 +1,61 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds the toolchain and compiles Tarn Script
-# sources with tnc: ./run.sh [tnc options] [source...]; with no source, the
-# samples in examples/.
+# Sets up a fresh machine, builds the programs and the builtin libraries (no
+# tests) and compiles Tarn Script sources with tnc:
+#   ./run.sh [tnc options] [source...]    with no source, the pages in examples/
+# TARN_BUILD_DIR and TARN_CMAKE_FLAGS choose another build, as in test.sh.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-"$here/scripts/deps.sh"
-cmake -S "$here" -B "$here/build" -G Ninja >/dev/null
-cmake --build "$here/build" >/dev/null
-tnc="$here/build/bin/tnc"
+source "$here/scripts/steps.sh"
+build=${TARN_BUILD_DIR:-build}
+[[ "$build" == /* ]] || build=$here/$build
 
+"$here/scripts/deps.sh"
+# shellcheck disable=SC2086  # the flags are words
+configure "$build" ${TARN_CMAKE_FLAGS:-}
+build "$build" deliverables
+
+# The options come first, as tnc reads them: letters that take a value take
+# the next argument; the first argument that is no option begins the sources.
 args=("$@")
-has_source=0
-for a in "${args[@]}"; do [[ -f "$a" ]] && has_source=1; done
-if ((!has_source)); then
+output="" ext=tnc first=${#args[@]}
+for ((i = 0; i < ${#args[@]}; ++i)); do
+  a=${args[i]}
+  if [[ "$a" != -* ]]; then first=$i; break; fi
+  [[ "$a" == --* ]] && continue
+  for ((k = 1; k < ${#a}; ++k)); do
+    case ${a:k:1} in
+      d) ext=h ;;
+      c) [[ $ext == h ]] || ext=tna ;;
+      o) output=${args[i + 1]:-}; ((++i)); break ;;
+      [BCDOPWXpw]) ((++i)); break ;;
+    esac
+  done
+done
+if ((first == ${#args[@]})); then
   for f in "$here"/examples/*.tn; do args+=("$f"); done
 fi
 
-"$tnc" "${args[@]}"
+# Each source's output: the -o file, else the source up to its last '.' with
+# the extension of the mode. Only files this run changed are named.
+declare -A before origin count
+targets=()
+for ((i = first; i < ${#args[@]}; ++i)); do
+  target=${output:-${args[i]%.*}.$ext}
+  if [[ -z "${count[$target]:-}" ]]; then
+    targets+=("$target")
+    before[$target]=$(stat -c '%i %y %s' -- "$target" 2>/dev/null || echo none)
+  fi
+  origin[$target]=${args[i]}
+  count[$target]=$((${count[$target]:-0} + 1))
+done
 
-# Name what was written: each source's output beside it, or the -o file.
-output=""
-for ((i = 0; i < ${#args[@]}; ++i)); do
-  [[ "${args[i]}" == -o ]] && output="${args[i + 1]}"
+status=0
+"$build/bin/tnc" "${args[@]}" || status=$?
+for target in "${targets[@]}"; do
+  [[ -f "$target" ]] || continue
+  [[ "$(stat -c '%i %y %s' -- "$target")" != "${before[$target]}" ]] || continue
+  from=""
+  ((count[$target] > 1)) || from=" from ${origin[$target]}"
+  echo "wrote $target ($(stat -c %s -- "$target") bytes)$from"
 done
-ext=tnc
-for a in "${args[@]}"; do
-  [[ "$a" == -c ]] && ext=tna
-  [[ "$a" == -d ]] && ext=h
-done
-for a in "${args[@]}"; do
-  [[ -f "$a" && "$a" != "$output" ]] || continue
-  dir=$(dirname "$a") base=$(basename "$a")
-  target=${output:-$dir/${base%.*}.$ext}
-  [[ -f "$target" ]] && echo "wrote $target ($(stat -c %s "$target") bytes) from $a"
-done
+exit "$status"

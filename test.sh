@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds everything and runs every test.
+# Sets up a fresh machine with the test packages too, builds everything
+# (programs, libraries, tests, benchmarks) and runs every test: progress, then
+# the failures in full and the summary.
 # TARN_BUILD_DIR and TARN_CMAKE_FLAGS choose another build (CI's sanitizer build uses them).
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh
+source scripts/steps.sh
+scripts/deps.sh --tests
 build=${TARN_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja ${TARN_CMAKE_FLAGS:-}
-cmake --build "$build"
+# shellcheck disable=SC2086  # the flags are words
+configure "$build" ${TARN_CMAKE_FLAGS:-}
+build "$build"
+
+echo "Testing in $build"
 export TZ=Europe/Berlin
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+tests=(ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)")
+if [[ -t 1 ]]; then
+  "${tests[@]}" --progress
+else
+  "${tests[@]}" | condense passed
+fi
