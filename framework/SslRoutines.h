@@ -50,11 +50,11 @@ public:
   // Error kinds of a failed call.
   enum Kind : int32_t { KindLibrary = 1, KindWantRead = 2, KindWantWrite = 3, KindSystem = 5, KindClosed = 6 };
 
-  static constexpr int32_t set_server_name = 55;     // control command, name type 0
-  static constexpr int32_t rewind_stream = 1;         // stream control command
-  static constexpr int32_t alternative_names = 85;   // extension number
-  static constexpr int32_t common_name = 13;         // name entry number
-  static constexpr int32_t dns_name = 2;              // general name kinds
+  static constexpr int32_t set_server_name = 55;    // control command, name type 0
+  static constexpr int32_t rewind_stream = 1;       // stream control command
+  static constexpr int32_t alternative_names = 85;  // extension number
+  static constexpr int32_t common_name = 13;        // name entry number
+  static constexpr int32_t dns_name = 2;            // general name kinds
   static constexpr int32_t ip_address = 7;
 
   using PasswordCallback = int (*)(char* buffer, int size, int flag, void* password);
@@ -77,7 +77,9 @@ public:
   void* New() { return At<void* (*)(void*)>(NewHandle)(table[Context]); }
   int32_t Attach(void* ssl, int socket) { return At<int (*)(void*, int)>(SetSocket)(ssl, socket); }
   int32_t Connect(void* ssl) { return At<int (*)(void*)>(Handshake)(ssl); }
-  int32_t Read(void* ssl, void* buffer, int32_t size) { return At<int (*)(void*, void*, int)>(ReadBytes)(ssl, buffer, size); }
+  int32_t Read(void* ssl, void* buffer, int32_t size) {
+    return At<int (*)(void*, void*, int)>(ReadBytes)(ssl, buffer, size);
+  }
   int32_t Write(void* ssl, const void* data, int32_t length) {
     return At<int (*)(void*, const void*, int)>(WriteBytes)(ssl, data, length);
   }
@@ -87,10 +89,15 @@ public:
     return At<long (*)(void*, int, long, void*)>(HandleControl)(ssl, command, argument, data);
   }
   void Free(void* ssl) { At<FreeRoutine>(FreeHandle)(ssl); }
-  void* MemoryStream(const void* data, int32_t length) { return At<void* (*)(const void*, int)>(NewMemoryStream)(data, length); }
-  long StreamCtrl(void* stream, int32_t command) { return At<long (*)(void*, int, long, void*)>(StreamControl)(stream, command, 0, nullptr); }
+  void* MemoryStream(const void* data, int32_t length) {
+    return At<void* (*)(const void*, int)>(NewMemoryStream)(data, length);
+  }
+  long StreamCtrl(void* stream, int32_t command) {
+    return At<long (*)(void*, int, long, void*)>(StreamControl)(stream, command, 0, nullptr);
+  }
   void* PemCertificate(void* stream, PasswordCallback callback, void* password) {
-    return At<void* (*)(void*, void*, PasswordCallback, void*)>(ReadPemCertificate)(stream, nullptr, callback, password);
+    return At<void* (*)(void*, void*, PasswordCallback, void*)>(ReadPemCertificate)(stream, nullptr, callback,
+                                                                                    password);
   }
   void* PemKey(void* stream, PasswordCallback callback, void* password) {
     return At<void* (*)(void*, void*, PasswordCallback, void*)>(ReadPemKey)(stream, nullptr, callback, password);
@@ -107,11 +114,15 @@ public:
   const unsigned char* Data(void* string) { return At<const unsigned char* (*)(void*)>(StringData)(string); }
   int32_t Length(void* string) { return At<int (*)(void*)>(StringLength)(string); }
   void* Subject(void* certificate) { return At<void* (*)(void*)>(SubjectName)(certificate); }
-  int32_t NameIndex(void* name, int32_t number) { return At<int (*)(void*, int, int)>(NameIndexById)(name, number, -1); }
+  int32_t NameIndex(void* name, int32_t number) {
+    return At<int (*)(void*, int, int)>(NameIndexById)(name, number, -1);
+  }
   NameEntry* NameEntryOf(void* name, int32_t index) { return At<NameEntry* (*)(void*, int)>(NameEntryAt)(name, index); }
   void FreeCertificateObject(void* certificate) { At<FreeRoutine>(FreeCertificate)(certificate); }
   void FreeKeyObject(void* key) { At<FreeRoutine>(FreeKey)(key); }
-  int32_t UseClientCertificate(void* ssl, void* certificate) { return At<int (*)(void*, void*)>(UseCertificate)(ssl, certificate); }
+  int32_t UseClientCertificate(void* ssl, void* certificate) {
+    return At<int (*)(void*, void*)>(UseCertificate)(ssl, certificate);
+  }
   int32_t UseClientKey(void* ssl, void* key) { return At<int (*)(void*, void*)>(UseKey)(ssl, key); }
 
   // The text of the first queued error; the rest of the queue is dropped so

@@ -274,7 +274,8 @@ TEST_F(TlsTest, ClientCertificates) {
     const char* path;
     const char* type;
     const char* password;
-  } cases[] = {{"client-both.pem", "PEM", "secret"}, {"client-both.pem", "", "secret"}, {"client.der", "ASN1", nullptr}};
+  } cases[] = {
+      {"client-both.pem", "PEM", "secret"}, {"client-both.pem", "", "secret"}, {"client.der", "ASN1", nullptr}};
   ServerCertificates();
   ClientCertificates();
   for (const Case& c : cases) {
