@@ -228,6 +228,26 @@ TEST_F(TlsTest, ValidChainServesThePage) {
   EXPECT_NE(page.find("</HTML>"), std::string::npos) << page;
 }
 
+// SSL_write goes through the library's own socket calls: a peer that has
+// gone makes the write fail, and no SIGPIPE ends the process.
+TEST_F(TlsTest, WriteToVanishedServerFailsWithoutSignal) {
+  ServerCertificates();
+  auto server = std::make_unique<TlsServer>("good");
+  std::unique_ptr<NetworkConnection> connection(manager->Connect("127.0.0.1", server->port, timeout));
+  ASSERT_TRUE(connection);
+  ASSERT_TRUE(manager->SecureConnection(connection.get(), "localhost", nullptr, nullptr, nullptr, timeout))
+      << manager->Error().CStr();
+  server.reset();  // killed
+  std::string block(16384, 'w');
+  int32_t result = 0;
+  for (int writes = 0; writes < 200 && result >= 0; ++writes) {
+    result = connection->Write(block.data(), int32_t(block.size()), timeout);
+    if (result >= 0) usleep(10000);
+  }
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(std::string(connection->Error().CStr()).rfind("Write Error: ", 0), 0u) << connection->Error().CStr();
+}
+
 TEST_F(TlsTest, ServerIdentity) {
   struct Case {
     const char* leaf;
