@@ -1,12 +1,16 @@
 #include "compiler/AttributeValue.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "compiler/CompilerApplication.h"
 #include "compiler/CompilerOutput.h"
 #include "compiler/Parser.h"
+#include "framework/Growth.h"
 #include "framework/Hash.h"
 #include "framework/VariableHash.h"
+
+namespace compiler {
 
 namespace {
 
@@ -202,7 +206,7 @@ AttributeList::~AttributeList() { delete[] values; }
 AttributeValue* AttributeList::Slot(int32_t i) {
   if (i < 0) return nullptr;
   if (i >= count) {
-    int32_t grown = i + growth;
+    int32_t grown = std::max(i + 1, grown_capacity(count, growth));
     auto* moved = new AttributeValue[grown];
     for (int32_t k = 0; k < count; k++) {
       AttributeValue& from = values[k];
@@ -242,3 +246,5 @@ bool AttributeList::AnyEmpty(int32_t needed) {
     if (values[k].IsEmpty()) return true;
   return needed > count;
 }
+
+}  // namespace compiler

@@ -6,6 +6,7 @@
 
 #include "framework/Application.h"
 #include "framework/ExternalLibrary.h"
+#include "framework/Growth.h"
 #include "framework/Hash.h"
 #include "framework/Variable.h"
 
@@ -77,11 +78,12 @@ int32_t ExternalCallManager::RegisterLibrary(const char* path) {
     return 0;
   }
   if (count == capacity) {
-    auto* grown = new RegisteredLibrary[size_t(capacity) + kLibraryGrowth]();
+    int32_t size = grown_capacity(capacity, kLibraryGrowth);
+    auto* grown = new RegisteredLibrary[size_t(size)]();
     std::copy_n(libraries, count, grown);
     delete[] libraries;
     libraries = grown;
-    capacity += kLibraryGrowth;
+    capacity = size;
   }
   libraries[count++] = {library, table->functions};
   return 1;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "framework/Growth.h"
 #include "framework/Hash.h"
 #include "framework/String.h"
 
@@ -171,7 +172,7 @@ private:
 
   // Doubles (by at least 512 slots) so that filling a table costs linear time.
   void Grow() {
-    int32_t grown = int32_t(std::min<int64_t>(int64_t{capacity} + std::max(capacity, kGrowth), INT32_MAX));
+    int32_t grown = grown_capacity(capacity, kGrowth);
     auto* new_next = new int32_t[grown];
     auto* new_items = new T*[grown];
     std::copy_n(next, capacity, new_next);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "framework/Growth.h"
 #include "framework/Opcodes.h"
 #include "framework/TaggedFile.h"
 
@@ -184,14 +185,15 @@ void SegmentManager::Grow(int32_t slots) {
 }
 
 Segment* SegmentManager::NewSegment() {
-  if (count == capacity) Grow(capacity + slot_step);
+  if (count == capacity) Grow(grown_capacity(capacity, slot_step));
   segments[count] = new Segment(count);
   return segments[count++];
 }
 
 Segment* SegmentManager::CurrentSegment() {
   if (current < 0) return nullptr;
-  if (current >= capacity) Grow((current / slot_step + 1) * slot_step);
+  if (current >= capacity)
+    Grow(std::max((current / slot_step + 1) * slot_step, grown_capacity(capacity, slot_step)));
   // A segment created here must also be written.
   if (current >= count) count = current + 1;
   if (!segments[current]) segments[current] = new Segment(current);

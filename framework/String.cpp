@@ -1,5 +1,8 @@
 #include "framework/String.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -20,9 +23,14 @@ int32_t rounded_size(int64_t needed) {
 
 char* allocate(int32_t size) { return static_cast<char*>(malloc(size_t(size))); }
 
-// Capacity stays the rounded size, but realloc mostly extends the block in
-// place, so a long text built by appends is not copied at every step.
-char* reallocate(char* data, int32_t size) { return static_cast<char*>(realloc(data, size_t(size))); }
+// Capacity stays the rounded size, but the block beneath grows geometrically:
+// a long text built by appends moves a logarithmic number of times, also
+// where realloc always moves the block (as under AddressSanitizer).
+char* reallocate(char* data, int32_t size) {
+  size_t usable = data ? malloc_usable_size(data) : 0;
+  if (usable >= size_t(size)) return data;
+  return static_cast<char*>(realloc(data, std::max(size_t(size), usable * 2)));
+}
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 

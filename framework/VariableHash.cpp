@@ -9,6 +9,7 @@
 
 #include "framework/Aggregate.h"
 #include "framework/Dictionary.h"
+#include "framework/Growth.h"
 #include "framework/Hash.h"
 #include "framework/TaggedFile.h"
 #include "framework/Variable.h"
@@ -141,7 +142,7 @@ void VariableHash::Link(int32_t index, const char* name, int32_t length) {
 }
 
 void VariableHash::Grow() {
-  int32_t grown = capacity + entry_step;
+  int32_t grown = grown_capacity(capacity, entry_step);
   next = static_cast<int32_t*>(std::realloc(next, sizeof(int32_t) * (size_t(grown) + 1)));
   std::fill(next + capacity, next + grown, -1);
   entries = static_cast<VariableHashEntry*>(std::realloc(entries, sizeof(VariableHashEntry) * (size_t(grown) + 1)));
