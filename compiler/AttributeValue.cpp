@@ -10,8 +10,6 @@
 #include "framework/Hash.h"
 #include "framework/VariableHash.h"
 
-namespace compiler {
-
 namespace {
 
 inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -246,5 +244,3 @@ bool AttributeList::AnyEmpty(int32_t needed) {
     if (values[k].IsEmpty()) return true;
   return needed > count;
 }
-
-}  // namespace compiler
