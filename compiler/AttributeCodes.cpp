@@ -461,6 +461,8 @@ int32_t CompilerParser::ApplyImmediate(const AttributeRow* row, const char* text
 }
 
 int32_t CompilerParser::BeginAttributeExpression() {
+  // One left open by an error gives the output back before a slot is emptied.
+  EndAttributeExpression();
   expressionKind = 6;
   ResetExpression();
   statistics.Push(new SubexpressionStatistic{0, Class_None, Subexpression_Attribute});

@@ -34,6 +34,7 @@ CompilerParser::~CompilerParser() {
   if (ownsState) delete state;
   delete smtpBlock;
   delete localizedCollector;
+  delete arrayList;
 }
 
 bool CompilerParser::Suspended() const {
@@ -49,6 +50,7 @@ Output* CompilerParser::DeclarationOutput() {
 
 int32_t CompilerParser::ConstantId(const char* text, int32_t length, int32_t mode) {
   if (Suspended()) return 0;
+  if (!text) text = "";  // an empty member name has no text: still an empty text
   if (mode == Escape_Backslash && std::memchr(text, '\\', size_t(length))) {
     // The table holds the bytes a constant finally has.
     decoded.Truncate(0);

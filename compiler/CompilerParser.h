@@ -307,6 +307,11 @@ protected:
   AttributeList attributes{this, 15, 10};
   int32_t arrayElementCount = 0;
   AttributeList* arrayList = nullptr;
+  // Where the open array and TnLOCALIZED blocks began, for the report of a
+  // block left open at the end of the file.
+  Stack<Resolution_Info> openArray{true};
+  int32_t openArrayTag = 0;
+  Stack<Resolution_Info> openLocalized{true};
   AttributeValue spareValue;
   int32_t expressionKind = 0;
   int32_t interpretExpressions = 1;

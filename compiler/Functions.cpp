@@ -149,6 +149,12 @@ int32_t CompilerParser::EndOfFile(int32_t result) {
       {Block_For, "TnFOR"}, {Block_Foreach, "TnFOREACH"},
     };
     for (const auto& block : unclosed) result = ReportUnclosed(&blocks[block.kind], block.name, result);
+    // Array and TnLOCALIZED blocks are reported the same way.
+    result = ReportUnclosed(&openArray, openArrayTag == Tag_AssignArray ? "TnASSIGNARRAY" : "TnREFERENCEARRAY",
+                            result);
+    result = ReportUnclosed(&openLocalized, "TnLOCALIZED", result);
+    delete arrayList;
+    arrayList = nullptr;
     if (smtpBlock) {
       Report(165, String("<TnSMTP> tag without matching </TnSMTP>"), smtpBlock->line, &smtpBlock->file);
       result = 1;

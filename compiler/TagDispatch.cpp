@@ -66,6 +66,9 @@ int32_t CompilerParser::HandleTag(int32_t id, int32_t end, int32_t firstCount, i
   currentTag = end ? -1 : id;
   currentTagName = end ? nullptr : name;
   currentAttributeCode = 0;
+  // An expression left open by an error writes into a slot that Prepare empties:
+  // the output goes back first.
+  EndAttributeExpression();
   if (!end && firstCount != -1) attributes.Prepare(firstCount + secondCount);
   int32_t result = 0;
   if (arrayList && !end && !allowed_in_array(id))
@@ -201,18 +204,19 @@ int32_t CompilerParser::HandleIfdefEnd(int32_t kind) {
                                  : "</TnIFNDEF> found with no matching <TnIFNDEF>"));
     return 1;
   }
-  if (block->kind != kind) {
-    Report(113, String(kind == 0 ? "</TnIFDEF> found when expecting </TnIFNDEF>"
-                                 : "</TnIFNDEF> found when expecting </TnIFDEF>"));
-    delete block;
-    return 1;
-  }
+  // The block ends here even when the end tag is of the other kind: the
+  // suspension it began ends with it.
   auto* outer = static_cast<Ifdef_Resolution_Info*>(blocks[Block_Ifdef].Top());
   int32_t result = 0;
   if (!block->active && (!outer || outer->active) && suspendedOutput) {
     result = DebugNote("Code generation restarting");
     delete SwapOutput(suspendedOutput);
     suspendedOutput = nullptr;
+  }
+  if (block->kind != kind) {
+    Report(113, String(kind == 0 ? "</TnIFDEF> found when expecting </TnIFNDEF>"
+                                 : "</TnIFNDEF> found when expecting </TnIFDEF>"));
+    result = 1;
   }
   delete block;
   return result;

@@ -18,6 +18,7 @@ int32_t CompilerParser::StartLocalized() {
   localizedTextLevel = 7;
   localizedTextCount = 0;
   for (int32_t i = 0; i <= Name; i++) localizedSlots.Slot(i)->Empty();
+  if (!localizedOpen) openLocalized.Push(new Resolution_Info(0, CurrentLine(), FileName()));
   localizedOpen = 1;
   return 0;
 }
@@ -83,6 +84,7 @@ int32_t CompilerParser::CompileLocalizedToken() {
 int32_t CompilerParser::EndLocalized() {
   if (!localizedOpen) return 0;
   localizedOpen = 0;
+  delete openLocalized.Pop();
   int32_t result = 0;
   if (const String* id = localizedSlots.Slot(Id)->text) {
     int32_t constant = ConstantId(id->data, id->length, Escape_Backslash);

@@ -89,6 +89,8 @@ int32_t CompilerParser::OpenArray(int32_t tag) {
                                   : "Nested TnREFERENCEARRAY blocks are not allowed"));
   arrayElementCount = 0;
   arrayList = new AttributeList(this, 10, 10);
+  openArray.Push(new Resolution_Info(0, CurrentLine(), FileName()));
+  openArrayTag = tag;
   arrayFresh = true;
   for (int32_t i = 0; i < 5; i++) arraySlots.Slot(i)->Empty();
   return 0;
@@ -107,6 +109,7 @@ int32_t CompilerParser::CloseArray(int32_t tag) {
     result = arraySlots.EmitReference(0, 1, 2, 3, arrayList, arrayElementCount);
   delete arrayList;
   arrayList = nullptr;
+  delete openArray.Pop();
   return result;
 }
 
