@@ -353,6 +353,19 @@ TEST_F(System, SortIsStableAndRenumbers) {
     EXPECT_EQ(dump(array), c.sorted);
   }
 
+  // Runs already in order are not merged: a sorted array costs about one
+  // comparison per element, a reversed one at most n log2 n.
+  for (bool reversed : {false, true}) {
+    std::vector<std::pair<int32_t, std::string>> elements;
+    for (int32_t i = 0; i < 64; i++) elements.emplace_back(i + 1, std::string(1, char(reversed ? '~' - i : '!' + i / 3)));
+    Variable* array = Own(array_of(elements));
+    calls = 0;
+    Arguments args;
+    args.Add(array).Text("by_first").Add(data);
+    EXPECT_EQ(Integer("tarn_array_sort", args), 64);
+    EXPECT_LE(calls, reversed ? 64 * 6 : 64) << (reversed ? "reversed" : "sorted");
+  }
+
   // No callback name, or a callback that fails: 0 and the array as it was.
   for (const char* callback : {"", "missing"}) {
     Variable* array = Own(array_of({{3, "c"}, {7, "a"}}));
