@@ -85,28 +85,36 @@ Function* current(const char* name) {
 // opaque, so the caller's block holds a pointer to one that HMAC_CTX_new made.
 void*& hmac_context(void* block) { return *static_cast<void**>(block); }
 
-void hmac_ctx_init(void* block) {
+// Libraries call these, as they call OpenSSL's routines, through pointer types of
+// their own; clang's function-type check would take that for a wrong call.
+#if defined(__clang__)
+#define TARN_OPENSSL_SHIM __attribute__((no_sanitize("function")))
+#else
+#define TARN_OPENSSL_SHIM
+#endif
+
+TARN_OPENSSL_SHIM void hmac_ctx_init(void* block) {
   static auto make = current<void*()>("HMAC_CTX_new");
   hmac_context(block) = make();
 }
 
-void hmac_ctx_cleanup(void* block) {
+TARN_OPENSSL_SHIM void hmac_ctx_cleanup(void* block) {
   static auto release = current<void(void*)>("HMAC_CTX_free");
   release(hmac_context(block));
   hmac_context(block) = nullptr;
 }
 
-int hmac_init(void* block, const void* key, int length, const void* md) {
+TARN_OPENSSL_SHIM int hmac_init(void* block, const void* key, int length, const void* md) {
   static auto init = current<int(void*, const void*, int, const void*, void*)>("HMAC_Init_ex");
   return init(hmac_context(block), key, length, md, nullptr);
 }
 
-int hmac_update(void* block, const unsigned char* data, size_t length) {
+TARN_OPENSSL_SHIM int hmac_update(void* block, const unsigned char* data, size_t length) {
   static auto update = current<int(void*, const unsigned char*, size_t)>("HMAC_Update");
   return update(hmac_context(block), data, length);
 }
 
-int hmac_final(void* block, unsigned char* digest, unsigned int* length) {
+TARN_OPENSSL_SHIM int hmac_final(void* block, unsigned char* digest, unsigned int* length) {
   static auto final = current<int(void*, unsigned char*, unsigned int*)>("HMAC_Final");
   return final(hmac_context(block), digest, length);
 }
