@@ -235,17 +235,4 @@ const EVP_CIPHER* named_cipher(TnProgram* program, CryptoState* state, TnVariabl
 // A new EVP_PKEY that shares key (one more reference on it), or null.
 EVP_PKEY* shared_pkey(CryptoState* state, RSA* key);
 
-// Runs a clean-up when the scope ends, on every path.
-template <typename Action>
-class Finally {
-public:
-  explicit Finally(Action action) : action(action) {}
-  Finally(const Finally&) = delete;
-  Finally& operator=(const Finally&) = delete;
-  ~Finally() { action(); }
-
-private:
-  Action action;
-};
-
 }  // namespace crypto
