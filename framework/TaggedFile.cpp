@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "framework/File.h"
+#include "framework/Growth.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ bool TaggedFile::WriteAll(const void* buffer, int32_t length) {
 
 int32_t TaggedFile::EndSection() {
   if (int32_t(sectionCount) == directoryCapacity) {
-    directoryCapacity += directory_step;
+    directoryCapacity = grown_capacity(directoryCapacity, directory_step);
     directory = static_cast<TaggedFileSection*>(std::realloc(directory, directoryCapacity * sizeof *directory));
   }
   directory[sectionCount++] = {currentTag, uint32_t(sectionStart), uint32_t(sectionBytes)};
