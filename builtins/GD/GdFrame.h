@@ -324,7 +324,8 @@ int gd_computed_builtin(TnProgram* program, TnVariableHash* parameters, TnVariab
 }  // namespace gd
 
 // Defines the exported body bi_<name>.
-#define GD_BODY(name) TARN_EXPORT int bi_##name(TnProgram* program, TnVariableHash* parameters, TnVariable* result, void**)
+#define GD_BODY(name) \
+  TARN_EXPORT int bi_##name(TnProgram* program, TnVariableHash* parameters, TnVariable* result, void**)
 
 // A builtin over one libgd routine: GD_ROUTINE_BUILTIN(gdImageLine, gdImageLine, None, Image, Int, ...).
 #define GD_ROUTINE_BUILTIN(name, routine, result_kind, ...)                                                   \

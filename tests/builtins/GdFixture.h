@@ -64,7 +64,8 @@ inline void set_points(Script& array, std::initializer_list<std::pair<int, int>>
 // What Python's reader makes of an image file ("PNG 8 6 255,0,0,255 ...").
 inline std::string probe(const std::filesystem::path& file, std::initializer_list<std::string> points = {}) {
   // -I -S: no user site and no site module, which halves the start-up time.
-  std::vector<std::string> arguments{"python3", "-I", "-S", TARN_SOURCE_DIR "/tests/builtins/gd_probe.py", file.string()};
+  std::vector<std::string> arguments{"python3", "-I", "-S", TARN_SOURCE_DIR "/tests/builtins/gd_probe.py",
+                                     file.string()};
   arguments.insert(arguments.end(), points.begin(), points.end());
   test::Outcome run = test::run_program("/usr/bin/python3", arguments);
   EXPECT_EQ(run.status, 0) << run.output;
