@@ -1,8 +1,15 @@
 // Symbolic links below a root: every operation by location resolves its path
 // beneath the root, so that a link leading out is refused like a ".." path
 // and links that stay inside keep working.
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstddef>
 
 #include <cstdlib>
 #include <functional>
@@ -157,6 +164,44 @@ TEST_F(FileLinksTest, MissingPathsAreNotFound) {
   EXPECT_FALSE(exists);
   EXPECT_EQ(std::unique_ptr<File>(files.Open(data, "none/x", FileRead)), nullptr);
   EXPECT_NE(files.Error().CStr(), outside);
+}
+
+// Where the system lacks openat2 (here a filter makes it answer ENOSYS, in a
+// child process), the walk refuses every link, inside ones too, and plain
+// paths below the root still work.
+TEST_F(FileLinksTest, WithoutOpenat2EveryLinkIsRefused) {
+  pid_t child = fork();
+  if (child == 0) {
+    struct sock_filter rules[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {sizeof rules / sizeof rules[0], rules};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+      _exit(10);
+    int failures = 0;
+    auto refused = [&](const char* path) {
+      std::unique_ptr<File> file(files.Open(data, path, FileRead));
+      return !file && files.Error().CStr() == outside;
+    };
+    for (const char* path : {"dlink/s", "climb/s", "flink", "infile", "inlink/f"}) failures += !refused(path);
+    std::unique_ptr<File> plain(files.Open(data, "sub/f", FileRead | FileWrite));
+    failures += !plain;
+    plain.reset(files.Open(data, "sub/made", FileWrite | FileCreateOnly));
+    failures += !plain;
+    plain.reset();
+    bool exists = true;
+    failures += !files.Exists(data, "sub/none", &exists) || exists;
+    failures += !files.Delete(data, "sub/made");
+    _exit(failures);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Get("outside/s"), "secret");
 }
 
 }  // namespace
