@@ -10,6 +10,8 @@
 #include "compiler/FileCompilerParser.h"
 #include "compiler/Tokenizer.h"
 
+using namespace compiler;
+
 namespace {
 
 std::string page(int repeats) {

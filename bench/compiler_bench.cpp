@@ -7,6 +7,8 @@
 #include "compiler/Parser.h"
 #include "compiler/Tokenizer.h"
 
+using namespace compiler;
+
 namespace {
 
 // A page of ordinary size, repeated: markup, page text, tags, quoted and

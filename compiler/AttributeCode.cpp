@@ -9,6 +9,8 @@
 #include "compiler/FileCompilerParser.h"
 #include "framework/Opcodes.h"
 
+namespace compiler {
+
 namespace {
 
 // Engine version row of reference pops and refer.
@@ -372,3 +374,5 @@ int32_t AttributeList::EmitSmtp(int32_t label) {
   parser->EmitJumpCount(Op_smtpn, Label_End, label, count);
   return parser->EmitLabel(Label_Start, label);
 }
+
+}  // namespace compiler

@@ -11,6 +11,8 @@
 #include "framework/Number.h"
 #include "framework/Opcodes.h"
 
+namespace compiler {
+
 struct AttributeRow {
   int32_t tag;
   int32_t attribute;  // id in the attribute table; -1 for a tag name + "_error"
@@ -511,3 +513,5 @@ int32_t CompilerParser::EndAttributeExpression() {
   }
   return 0;
 }
+
+}  // namespace compiler

@@ -2,6 +2,8 @@
 
 #include "compiler/NameIndex.h"
 
+namespace compiler {
+
 namespace {
 
 #define ATTR(id, name) {id, 0, -1, -1, sizeof(name) - 1, name}
@@ -40,3 +42,5 @@ const AttributeEntry* AttributeLookup::Find(const char* name, int32_t length) co
   int32_t row = index.Find(name, length);
   return row < 0 ? nullptr : &attributes[row];
 }
+
+}  // namespace compiler

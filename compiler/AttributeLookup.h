@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace compiler {
+
 struct AttributeEntry {
   uint32_t id;
   uint32_t unused0;
@@ -17,3 +19,5 @@ public:
   // The row of an attribute name in any letter case, or null.
   const AttributeEntry* Find(const char* name, int32_t length) const;
 };
+
+}  // namespace compiler

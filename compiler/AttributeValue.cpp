@@ -10,6 +10,8 @@
 #include "framework/Hash.h"
 #include "framework/VariableHash.h"
 
+namespace compiler {
+
 namespace {
 
 inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -244,3 +246,5 @@ bool AttributeList::AnyEmpty(int32_t needed) {
     if (values[k].IsEmpty()) return true;
   return needed > count;
 }
+
+}  // namespace compiler

@@ -6,6 +6,8 @@
 
 #include "framework/String.h"
 
+namespace compiler {
+
 class CompilerParser;
 class Parser;
 class StringOutput;
@@ -156,3 +158,5 @@ private:
   AttributeValue* values;
   int32_t growth;
 };
+
+}  // namespace compiler

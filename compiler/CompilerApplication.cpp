@@ -14,6 +14,8 @@
 #include "framework/Hash.h"
 #include "framework/Number.h"
 
+namespace compiler {
+
 namespace {
 
 const char usage[] =
@@ -313,3 +315,5 @@ int32_t CompilerApplication::Fail(CompilerParser* parser) {
   }
   return 1;
 }
+
+}  // namespace compiler

@@ -8,10 +8,13 @@
 #include "framework/HashTable.h"
 #include "framework/String.h"
 
-class CompilerOutput;
-class CompilerParser;
 class ExternalCallManager;
 class File;
+
+namespace compiler {
+
+class CompilerOutput;
+class CompilerParser;
 class FileOutput;
 
 // Bits of the pedantic masks.
@@ -71,3 +74,5 @@ private:
   int32_t Fail(CompilerParser* parser);
   int32_t OutputFailed();
 };
+
+}  // namespace compiler

@@ -4,6 +4,8 @@
 
 #include "framework/File.h"
 
+namespace compiler {
+
 int32_t CompilerOutput::WriteLowercase(const char* text, int32_t length) {
   scratch.Assign(text, length);
   scratch.ToLower();
@@ -34,3 +36,5 @@ int32_t StringOutput::CopyTo(Output* target) {
   }
   return collected.length > 0 ? target->Write(collected.data, collected.length) : 0;
 }
+
+}  // namespace compiler

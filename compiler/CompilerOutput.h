@@ -9,6 +9,8 @@
 
 class File;
 
+namespace compiler {
+
 class CompilerOutput : public BufferedOutput {
 public:
   explicit CompilerOutput(int32_t size) : BufferedOutput(size) {}
@@ -52,3 +54,5 @@ public:
   int32_t Write(const char*, int32_t length) override { return length; }
   int32_t RawWrite(const char*, int32_t length) override { return length; }
 };
+
+}  // namespace compiler

@@ -9,6 +9,8 @@
 #include "framework/MD5.h"
 #include "framework/Opcodes.h"
 
+namespace compiler {
+
 CompilerParser::CompilerParser(Tokenizer* tokenizer, ExternalCallManager* builtins,
                                CompilerApplication* application, int32_t defaultFunctionFlags,
                                int32_t parserMode, CompilerParser* parent)
@@ -192,3 +194,5 @@ int32_t CompilerParser::Unimplemented(int32_t id) {
 int32_t CompilerParser::ReportSlot(AttributeValue* slot) {
   return Report(slot->diagnostic, slot->message);
 }
+
+}  // namespace compiler

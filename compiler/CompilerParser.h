@@ -15,19 +15,26 @@
 #include "framework/List.h"
 #include "framework/Stack.h"
 
-class CompilerOutput;
 class ExternalCallManager;
 class Output;
+
+namespace compiler {
+
+class CompilerOutput;
 class StringOutput;
 struct KeywordFlag;
 struct AttributeRow;
 
+}  // namespace compiler
+
 template <>
-struct HashTableKey<Function_Resolution_Info> {
-  static const char* Text(Function_Resolution_Info* item) { return item->name.data; }
-  static int32_t Length(Function_Resolution_Info* item) { return item->name.length; }
+struct HashTableKey<compiler::Function_Resolution_Info> {
+  static const char* Text(compiler::Function_Resolution_Info* item) { return item->name.data; }
+  static int32_t Length(compiler::Function_Resolution_Info* item) { return item->name.length; }
   static constexpr HashKeyOrder order = HashKeyOrder::Table;
 };
+
+namespace compiler {
 
 using FunctionTable = HashTable<Function_Resolution_Info>;
 
@@ -328,3 +335,5 @@ protected:
   int32_t localizedOpen = 0;
   std::unique_ptr<Tokenizer> pendingInclude;
 };
+
+}  // namespace compiler

@@ -4,6 +4,8 @@
 #include "framework/List.h"
 #include "framework/Opcodes.h"
 
+namespace compiler {
+
 CoverageCompilerParser::CoverageCompilerParser(CompilerOutput* output,
                                                ExternalCallManager* builtins,
                                                CompilerApplication* application,
@@ -67,3 +69,5 @@ int32_t CoverageCompilerParser::EmitEndOfFile() {
   EmitLineNumber();
   return 0;
 }
+
+}  // namespace compiler

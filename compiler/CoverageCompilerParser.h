@@ -6,6 +6,8 @@
 #include "compiler/FileCompilerParser.h"
 #include "framework/SplayTree.h"
 
+namespace compiler {
+
 class CoverageCompilerParser : public FileCompilerParser {
 public:
   CoverageCompilerParser(CompilerOutput* output, ExternalCallManager* builtins,
@@ -46,3 +48,5 @@ private:
   NullCompilerOutput silent;
   SplayTree<int, int> lines{true};
 };
+
+}  // namespace compiler

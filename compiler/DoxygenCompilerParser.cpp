@@ -4,6 +4,8 @@
 
 #include "compiler/CompilerOutput.h"
 
+namespace compiler {
+
 DoxygenCompilerParser::DoxygenCompilerParser(CompilerOutput* output, ExternalCallManager* builtins,
                                              CompilerApplication* application)
     : FileCompilerParser(nullptr, builtins, application, -1, 0, output) {}
@@ -59,3 +61,5 @@ int32_t DoxygenCompilerParser::EmitParameter(const char* name, int32_t length, i
   }
   return 0;
 }
+
+}  // namespace compiler

@@ -5,6 +5,8 @@
 #include "compiler/CompilerOutput.h"
 #include "compiler/FileCompilerParser.h"
 
+namespace compiler {
+
 class DoxygenCompilerParser : public FileCompilerParser {
 public:
   DoxygenCompilerParser(CompilerOutput* output, ExternalCallManager* builtins,
@@ -44,3 +46,5 @@ public:
 private:
   NullCompilerOutput silent;
 };
+
+}  // namespace compiler

@@ -10,6 +10,8 @@
 #include "compiler/OperatorLookup.h"
 #include "framework/Opcodes.h"
 
+namespace compiler {
+
 namespace {
 
 constexpr int32_t parenthesisStep = 100;
@@ -391,3 +393,5 @@ int32_t CompilerParser::EndExpression() {
   EndAttributeExpression();
   return result;
 }
+
+}  // namespace compiler

@@ -8,6 +8,8 @@
 #include "compiler/SpareBlocks.h"
 #include "framework/Stack.h"
 
+namespace compiler {
+
 // A pending operator.
 struct Operator {
   int32_t id;          // operator table id
@@ -48,21 +50,23 @@ struct SubexpressionStatistic {
   static void operator delete(void* block) { SpareBlocks<SubexpressionStatistic>::Give(block); }
 };
 
+}  // namespace compiler
+
 // The stack nodes of both records come from spare blocks too.
 template <>
-struct StackNode<Operator> {
+struct StackNode<compiler::Operator> {
   StackNode* below;
-  Operator* item;
+  compiler::Operator* item;
 
-  static void* operator new(size_t) { return SpareBlocks<StackNode>::Take(); }
-  static void operator delete(void* block) { SpareBlocks<StackNode>::Give(block); }
+  static void* operator new(size_t) { return compiler::SpareBlocks<StackNode>::Take(); }
+  static void operator delete(void* block) { compiler::SpareBlocks<StackNode>::Give(block); }
 };
 
 template <>
-struct StackNode<SubexpressionStatistic> {
+struct StackNode<compiler::SubexpressionStatistic> {
   StackNode* below;
-  SubexpressionStatistic* item;
+  compiler::SubexpressionStatistic* item;
 
-  static void* operator new(size_t) { return SpareBlocks<StackNode>::Take(); }
-  static void operator delete(void* block) { SpareBlocks<StackNode>::Give(block); }
+  static void* operator new(size_t) { return compiler::SpareBlocks<StackNode>::Take(); }
+  static void operator delete(void* block) { compiler::SpareBlocks<StackNode>::Give(block); }
 };

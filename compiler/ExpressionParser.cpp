@@ -5,6 +5,8 @@
 #include "compiler/Tokenizer.h"
 #include "framework/VariableHash.h"
 
+namespace compiler {
+
 namespace {
 
 const char quote[] = "\"";
@@ -389,3 +391,5 @@ int32_t ExpressionParser::InlineCall(Tokenizer* tokenizer, int32_t number, int32
     call.Append(text, length);
   }
 }
+
+}  // namespace compiler

@@ -7,6 +7,8 @@
 #include "compiler/OperatorLookup.h"
 #include "framework/String.h"
 
+namespace compiler {
+
 class Parser;
 class Tokenizer;
 
@@ -55,3 +57,5 @@ private:
   String pendingText;
   int32_t depth = 0;
 };
+
+}  // namespace compiler

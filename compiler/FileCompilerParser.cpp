@@ -13,6 +13,8 @@
 #include "framework/Number.h"
 #include "framework/Opcodes.h"
 
+namespace compiler {
+
 namespace {
 
 const char* const labelPrefixes[] = {
@@ -415,3 +417,5 @@ int32_t FileCompilerParser::WriteQuoted(const char* text, int32_t length, int32_
 }
 
 void FileCompilerParser::SetLastFile() { lastFile = 1; }
+
+}  // namespace compiler

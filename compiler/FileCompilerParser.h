@@ -4,6 +4,8 @@
 #include "compiler/CompilerOutput.h"
 #include "compiler/CompilerParser.h"
 
+namespace compiler {
+
 class FileCompilerParser : public CompilerParser {
 public:
   FileCompilerParser(Tokenizer* tokenizer, ExternalCallManager* builtins,
@@ -59,3 +61,5 @@ protected:
 
 // A tab and the text between double quotes, as the assembler reads it.
 void write_quoted(Output* target, const char* text, int32_t length, int32_t mode);
+
+}  // namespace compiler

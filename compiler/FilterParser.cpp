@@ -3,6 +3,8 @@
 #include "compiler/OperatorLookup.h"
 #include "compiler/Tokenizer.h"
 
+namespace compiler {
+
 // Its own constants and variables: nothing it numbers reaches an output.
 FilterParser::FilterParser(CompilerParser* parent, FunctionTable* calledFunctions)
     : CompilerParser(nullptr, nullptr, nullptr, -1, 1), owner(parent),
@@ -52,3 +54,5 @@ int32_t CompilerParser::CompileFilter(const char* text, int32_t length, const ch
   message += filterParser->ErrorText();
   return Report(145, message);
 }
+
+}  // namespace compiler

@@ -4,6 +4,8 @@
 
 #include "compiler/CompilerParser.h"
 
+namespace compiler {
+
 class FilterParser : public CompilerParser {
 public:
   FilterParser(CompilerParser* parent, FunctionTable* calledFunctions);
@@ -47,3 +49,5 @@ private:
   FunctionTable* ownerCalls;  // not owning: the records entered there are kept here
   List<Function_Resolution_Info> entered{true};
 };
+
+}  // namespace compiler

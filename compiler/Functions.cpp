@@ -9,6 +9,8 @@
 #include "framework/ExternalCall.h"
 #include "framework/Opcodes.h"
 
+namespace compiler {
+
 namespace {
 
 inline bool is_space(char c) { return std::isspace((unsigned char)c) != 0; }
@@ -228,3 +230,5 @@ void CompilerParser::DeclareExternals() {
     EmitEndFunction();
   }
 }
+
+}  // namespace compiler

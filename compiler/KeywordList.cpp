@@ -3,6 +3,8 @@
 #include "compiler/CompilerParser.h"
 #include "framework/Hash.h"
 
+namespace compiler {
+
 #define WORD(name, bits, set, noEffect) {name, int32_t(sizeof(name) - 1), bits, set, noEffect}
 
 const KeywordFlag standard_output_keywords[] = {
@@ -83,3 +85,5 @@ int32_t CompilerParser::ApplyStandardOutputLevel(const char* text, int32_t lengt
   if (!failure) SetOutputLevel(level);
   return failure;
 }
+
+}  // namespace compiler

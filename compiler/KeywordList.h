@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace compiler {
+
 struct KeywordFlag {
   const char* name;
   int32_t length;
@@ -16,3 +18,5 @@ extern const KeywordFlag standard_output_keywords[];  // "STANDARDOUTPUTLEVEL"
 extern const KeywordFlag error_output_keywords[];     // "ERROROUTPUTLEVEL"
 extern const KeywordFlag interpret_keywords[];        // "INTERPRET"
 extern const KeywordFlag tag_error_keywords[];        // "TARN Tn(tagname)_ERROR"
+
+}  // namespace compiler

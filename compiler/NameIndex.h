@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace compiler {
+
 class NameIndex {
 public:
   // rows: any table whose rows carry `length` and `name`; limit: the
@@ -58,3 +60,5 @@ private:
   size_t mask;
   int32_t limit;
 };
+
+}  // namespace compiler

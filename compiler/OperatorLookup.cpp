@@ -2,6 +2,8 @@
 
 #include "compiler/NameIndex.h"
 
+namespace compiler {
+
 namespace {
 
 #define OP(id, name, precedence, arity, cls) {id, 3, precedence, arity, cls, sizeof(name) - 1, name}
@@ -35,3 +37,5 @@ const OperatorEntry* OperatorLookup::Find(const char* name, int32_t length) cons
   int32_t row = index.Find(name, length);
   return row < 0 ? nullptr : &operators[row];
 }
+
+}  // namespace compiler

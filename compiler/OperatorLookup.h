@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace compiler {
+
 enum OperatorClass : int32_t {
   Operator_Structural = 0, Operator_Numeric = 1, Operator_Text = 2, Operator_Logical = 3,
 };
@@ -32,3 +34,5 @@ public:
   // The row of an operator name in any letter case, or null.
   const OperatorEntry* Find(const char* name, int32_t length) const;
 };
+
+}  // namespace compiler

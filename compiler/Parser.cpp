@@ -4,6 +4,8 @@
 #include "compiler/ExpressionParser.h"
 #include "framework/Number.h"
 
+namespace compiler {
+
 namespace {
 
 enum State : int32_t {
@@ -578,3 +580,5 @@ int32_t Parser::RawBlock(const char* stop, int32_t stopLength, bool assembly) {
   }
   return assembly ? EmitAssembly(span, bodyLength) : CommentText(span, bodyLength);
 }
+
+}  // namespace compiler

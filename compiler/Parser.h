@@ -10,6 +10,8 @@
 #include "framework/Stack.h"
 #include "framework/String.h"
 
+namespace compiler {
+
 class CompilerApplication;
 class ExpressionParser;
 
@@ -135,3 +137,5 @@ private:
   int32_t tagLine = 0;
   String collapsed;
 };
+
+}  // namespace compiler

@@ -6,6 +6,8 @@
 
 #include "framework/String.h"
 
+namespace compiler {
+
 class Resolution_Info {
 public:
   Resolution_Info(int32_t label, int32_t line, const String& file)
@@ -52,3 +54,5 @@ public:
   String name;
   int32_t parameterCount = 0;
 };
+
+}  // namespace compiler

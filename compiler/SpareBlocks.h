@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <new>
 
+namespace compiler {
+
 template <typename T>
 class SpareBlocks {
 public:
@@ -26,3 +28,4 @@ private:
   static inline thread_local void* spare = nullptr;
 };
 
+}  // namespace compiler

@@ -7,18 +7,24 @@
 #include "framework/HashTable.h"
 #include "framework/String.h"
 
+namespace compiler {
+
 struct Symbol {
   Symbol(const char* text, int32_t length, int32_t number) : name(text, length), number(number) {}
   String name;
   int32_t number;
 };
 
+}  // namespace compiler
+
 template <>
-struct HashTableKey<Symbol> {
-  static const char* Text(Symbol* item) { return item->name.data; }
-  static int32_t Length(Symbol* item) { return item->name.length; }
+struct HashTableKey<compiler::Symbol> {
+  static const char* Text(compiler::Symbol* item) { return item->name.data; }
+  static int32_t Length(compiler::Symbol* item) { return item->name.length; }
   static constexpr HashKeyOrder order = HashKeyOrder::Table;
 };
+
+namespace compiler {
 
 class SymbolTable : public HashTable<Symbol> {
 public:
@@ -51,3 +57,5 @@ struct CompileState {
 
   bool InFunction() const { return locals == &function; }
 };
+
+}  // namespace compiler

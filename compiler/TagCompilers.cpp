@@ -2,6 +2,8 @@
 // report an internal error rather than compile to nothing.
 #include "compiler/CompilerParser.h"
 
+namespace compiler {
+
 namespace {
 
 struct Row {
@@ -91,3 +93,5 @@ CompilerParser::TagCompiler CompilerParser::TagCompilerOf(int32_t id) {
     if (row.tag == id) return row.compile;
   return nullptr;
 }
+
+}  // namespace compiler

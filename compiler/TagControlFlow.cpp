@@ -4,6 +4,8 @@
 #include "compiler/CompilerParser.h"
 #include "framework/Opcodes.h"
 
+namespace compiler {
+
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -180,3 +182,5 @@ int32_t CompilerParser::HandleBlockTag(int32_t id, int32_t end) {
     default: return 0;
   }
 }
+
+}  // namespace compiler

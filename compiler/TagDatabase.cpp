@@ -5,6 +5,8 @@
 #include "compiler/CompilerParser.h"
 #include "framework/Opcodes.h"
 
+namespace compiler {
+
 namespace {
 
 String unknown_type(const AttributeValue* type) {
@@ -163,3 +165,5 @@ int32_t CompilerParser::CompileMakeIndex() {
   if (int32_t failed = CompileFilterSlot(Expression, Type)) return failed;
   return EmitSlotsAnd(4, Op_dbmakeindex);
 }
+
+}  // namespace compiler

@@ -5,6 +5,8 @@
 #include "compiler/CompilerParser.h"
 #include "framework/Opcodes.h"
 
+namespace compiler {
+
 namespace {
 
 inline int32_t worse(int32_t a, int32_t b) { return a > b ? a : b; }
@@ -227,3 +229,5 @@ int32_t CompilerParser::DebugNote(const String& text) {
   if (!application || !application->IsDefined(debug, int32_t(sizeof debug - 1))) return 0;
   return Report(14, text);
 }
+
+}  // namespace compiler

@@ -3,6 +3,8 @@
 #include "compiler/CompilerParser.h"
 #include "framework/Opcodes.h"
 
+namespace compiler {
+
 namespace {
 
 enum { CallSlots = 10 };
@@ -64,3 +66,5 @@ int32_t CompilerParser::CompileCommerceStop() {
   if (!block) return Report(150, String("TnCOMMERCESTOP not in TnCOMMERCE block"));
   return EmitJump(Op_commerce_stop, Label_End, block->label);
 }
+
+}  // namespace compiler

@@ -3,6 +3,8 @@
 #include "compiler/CompilerParser.h"
 #include "framework/Opcodes.h"
 
+namespace compiler {
+
 int32_t CompilerParser::CompileImport() {
   enum { File, Delimiter, Fields, Filter, Type };
   if (!Given(File) || !Given(Fields) || !Given(Delimiter))
@@ -32,3 +34,5 @@ int32_t CompilerParser::CompileExport() {
     return Report(152, String("TnEXPORT requires the FILE, FIELDS, and DELIMITER attributes"));
   return EmitSlotsAnd(3, Op_export);
 }
+
+}  // namespace compiler

@@ -4,6 +4,8 @@
 #include "compiler/CompilerApplication.h"
 #include "compiler/CompilerParser.h"
 
+namespace compiler {
+
 int32_t CompilerParser::CompileInclude() {
   const String* name = attributes.Slot(0)->text;
   if (!name || !application) return 0;
@@ -35,3 +37,5 @@ int32_t CompilerParser::TagEnd(const TagEntry* entry, const char* text, int32_t 
   if (pendingInclude) BeginInclude(pendingInclude.release());
   return result;
 }
+
+}  // namespace compiler

@@ -4,6 +4,8 @@
 #include "compiler/CompilerParser.h"
 #include "framework/Opcodes.h"
 
+namespace compiler {
+
 namespace {
 
 // Slots of the localized tags; the block keeps its ID, NAME and the current
@@ -98,3 +100,5 @@ int32_t CompilerParser::EndLocalized() {
   SetOutputLevel(savedLocalizedLevel);
   return result;
 }
+
+}  // namespace compiler

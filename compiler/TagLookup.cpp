@@ -2,6 +2,8 @@
 
 #include "compiler/NameIndex.h"
 
+namespace compiler {
+
 namespace {
 
 #define TAG(id, name, cls, first, second) {id, cls, first, second, sizeof(name) - 1, name}
@@ -62,3 +64,5 @@ const TagEntry* TagLookup::Find(const char* name, int32_t length) const {
   int32_t row = index.Find(name, length);
   return row < 0 ? nullptr : &tags[row];
 }
+
+}  // namespace compiler

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace compiler {
+
 struct TagEntry {
   uint32_t id;
   uint32_t tagClass;  // 2: carries an attribute list, 0: none
@@ -38,3 +40,5 @@ public:
   // The row of a tag name in any letter case, or null.
   const TagEntry* Find(const char* name, int32_t length) const;
 };
+
+}  // namespace compiler

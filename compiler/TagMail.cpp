@@ -5,6 +5,8 @@
 #include "compiler/CompilerParser.h"
 #include "framework/Opcodes.h"
 
+namespace compiler {
+
 namespace {
 
 enum SmtpSlot { To, From, Mailhost, Cc, Subject, Port, Flags, User, Password, SmtpSlots };
@@ -73,3 +75,5 @@ int32_t CompilerParser::EmitSmtp(int32_t label) {
   result = Worse(result, EmitJumpCount(Op_smtpn, Label_End, label, used));
   return Worse(result, EmitLabel(Label_Start, label));
 }
+
+}  // namespace compiler

@@ -3,6 +3,8 @@
 #include "compiler/CompilerParser.h"
 #include "framework/Opcodes.h"
 
+namespace compiler {
+
 void CompilerParser::MoveValue(AttributeValue* to, AttributeValue* from) {
   to->Empty();
   to->line = from->line;
@@ -146,3 +148,5 @@ int32_t CompilerParser::CompileTarn() {
   if (Given(5)) result = Worse(result, EmitDisableLogging());
   return result;
 }
+
+}  // namespace compiler

@@ -4,6 +4,8 @@
 
 #include "framework/File.h"
 
+namespace compiler {
+
 namespace {
 
 const char emptyText[1] = "";
@@ -233,3 +235,5 @@ int32_t Tokenizer::ScanUntilText(const char** out, int32_t* length, const char* 
   CountLines(rest, *length);
   return kind;
 }
+
+}  // namespace compiler

@@ -8,6 +8,8 @@
 class File;
 class FileManager;
 
+namespace compiler {
+
 enum TokenKind : int32_t {
   Token_Greater = 0,
   Token_Less = 1,
@@ -74,3 +76,5 @@ private:
   int32_t pushedLength = 0;
   int32_t pushedKind = 0;
 };
+
+}  // namespace compiler

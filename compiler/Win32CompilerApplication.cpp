@@ -10,6 +10,8 @@
 #include "framework/platform/Win32FileManager.h"
 #include "framework/platform/WinSockNetwork.h"
 
+namespace compiler {
+
 Win32CompilerApplication::Win32CompilerApplication(int argc, char** argv)
     : CompilerApplication(argc, argv), fileManager(new Win32FileManager(this)),
       libraryManager(new Win32ExternalLibraryManager(this, nullptr)), networkManager(new WinSockNetworkManager(this)) {
@@ -37,3 +39,5 @@ int32_t Win32CompilerApplication::OutputIsPlainFile() {
   struct stat info;
   return lstat(outputName, &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode));
 }
+
+}  // namespace compiler

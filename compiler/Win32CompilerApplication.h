@@ -7,6 +7,8 @@ class Win32FileManager;
 class Win32ExternalLibraryManager;
 class WinSockNetworkManager;
 
+namespace compiler {
+
 class Win32CompilerApplication : public CompilerApplication {
 public:
   Win32CompilerApplication(int argc, char** argv);
@@ -25,3 +27,5 @@ private:
   WinSockNetworkManager* networkManager;
   char lastError[512];
 };
+
+}  // namespace compiler

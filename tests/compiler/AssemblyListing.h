@@ -14,6 +14,8 @@
 #include "compiler/Win32CompilerApplication.h"
 #include "framework/Output.h"
 
+using namespace compiler;
+
 namespace test {
 
 struct Compiled {

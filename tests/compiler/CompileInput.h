@@ -13,6 +13,8 @@
 #include "framework/Output.h"
 #include "tests/compiler/RecordingParser.h"
 
+using namespace compiler;
+
 // Returns false when a parse gave a result other than 0 or 1.
 inline bool compile_input(const uint8_t* data, size_t size) {
   static char program[] = "tnc1";

@@ -6,6 +6,8 @@
 
 #include "compiler/Parser.h"
 
+using namespace compiler;
+
 class RecordingParser : public Parser {
 public:
   explicit RecordingParser(CompilerApplication* application = nullptr, int32_t filterMode = 0)

@@ -6,6 +6,8 @@
 #include "compiler/Win32CompilerApplication.h"
 #include "framework/Output.h"
 
+using namespace compiler;
+
 namespace {
 
 // An application built from a command line, its messages captured.

@@ -10,6 +10,8 @@
 #include "compiler/Win32CompilerApplication.h"
 #include "framework/Output.h"
 
+using namespace compiler;
+
 namespace {
 
 struct Fixture {

@@ -9,6 +9,8 @@
 #include "framework/Output.h"
 #include "tests/compiler/RecordingParser.h"
 
+using namespace compiler;
+
 namespace {
 
 std::string steps(const std::string& path) {

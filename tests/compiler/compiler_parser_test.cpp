@@ -10,6 +10,8 @@
 #include "framework/Opcodes.h"
 #include "tests/compiler/AssemblyListing.h"
 
+using namespace compiler;
+
 namespace {
 
 using test::compile;

@@ -6,6 +6,8 @@
 
 #include "tests/compiler/AssemblyListing.h"
 
+using namespace compiler;
+
 namespace {
 
 // Whether every diagnostic is about a function defined nowhere: the calls

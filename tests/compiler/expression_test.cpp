@@ -7,6 +7,8 @@
 #include "framework/Output.h"
 #include "tests/compiler/RecordingParser.h"
 
+using namespace compiler;
+
 namespace {
 
 // The events an expression gives inside an attribute value, from the first

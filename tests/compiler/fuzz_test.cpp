@@ -10,6 +10,8 @@
 #include "compiler/Tokenizer.h"
 #include "tests/compiler/CompileInput.h"
 
+using namespace compiler;
+
 namespace {
 
 const char* const pieces[] = {

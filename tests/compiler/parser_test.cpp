@@ -9,6 +9,8 @@
 #include "tests/compiler/RecordingParser.h"
 #include "tests/support/ScratchDir.h"
 
+using namespace compiler;
+
 namespace {
 
 // The events of one parse, without the "begin-file" line every parse has.

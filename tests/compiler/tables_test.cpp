@@ -6,6 +6,8 @@
 #include "compiler/OperatorLookup.h"
 #include "compiler/TagLookup.h"
 
+using namespace compiler;
+
 namespace {
 
 std::string upper(std::string s) {

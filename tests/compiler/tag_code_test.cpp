@@ -12,6 +12,8 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/ScratchDir.h"
 
+using namespace compiler;
+
 namespace {
 
 struct Case {

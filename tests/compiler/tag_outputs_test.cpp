@@ -18,6 +18,8 @@
 #include "tests/support/RunProgram.h"
 #include "tests/support/ScratchDir.h"
 
+using namespace compiler;
+
 namespace {
 
 using test::read_file;

@@ -10,6 +10,8 @@
 #include "compiler/Win32CompilerApplication.h"
 #include "tests/support/ScratchDir.h"
 
+using namespace compiler;
+
 namespace {
 
 // "kind:text" for every token up to the end of the text.

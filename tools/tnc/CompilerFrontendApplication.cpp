@@ -8,6 +8,8 @@
 
 #include "framework/File.h"
 
+namespace tnc {
+
 namespace {
 
 constexpr const char* default_engine_version = "5.20";
@@ -152,3 +154,5 @@ int32_t CompilerFrontendApplication::Run() {
   }
   return 0;
 }
+
+}  // namespace tnc

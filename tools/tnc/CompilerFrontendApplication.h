@@ -8,6 +8,8 @@
 #include "framework/List.h"
 #include "framework/String.h"
 
+namespace tnc {
+
 class CompilerFrontendApplication : public ConsoleApplication {
 public:
   CompilerFrontendApplication(int argument_count, char** arguments);
@@ -51,3 +53,5 @@ protected:
   bool noTextOutput = false;
   List<String> defines{true};
 };
+
+}  // namespace tnc

@@ -8,6 +8,8 @@
 #include "framework/platform/Process.h"
 #include "framework/platform/Registry.h"
 
+namespace tnc {
+
 namespace {
 
 constexpr const char* compiler_name = "tnc1";
@@ -117,3 +119,5 @@ int32_t Win32CompilerFrontendApplication::RunChild(const std::string& path, cons
   WriteErrorString(message);
   return 0;
 }
+
+}  // namespace tnc

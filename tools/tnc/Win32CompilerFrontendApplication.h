@@ -9,6 +9,8 @@
 #include "framework/platform/Win32FileManager.h"
 #include "tools/tnc/CompilerFrontendApplication.h"
 
+namespace tnc {
+
 class Win32CompilerFrontendApplication : public CompilerFrontendApplication {
 public:
   Win32CompilerFrontendApplication(int argument_count, char** arguments);
@@ -40,3 +42,5 @@ private:
   std::string temporaryDirectory;
   std::string errorText;
 };
+
+}  // namespace tnc

@@ -1,6 +1,6 @@
 #include "tools/tnc/Win32CompilerFrontendApplication.h"
 
 int main(int argc, char** argv) {
-  Win32CompilerFrontendApplication application(argc, argv);
+  tnc::Win32CompilerFrontendApplication application(argc, argv);
   return application.Run();
 }

@@ -6,6 +6,8 @@
 #include "framework/File.h"
 #include "framework/ReportTool.h"
 
+namespace tncov {
+
 namespace {
 
 constexpr int32_t block_size = 8192;
@@ -180,3 +182,5 @@ bool CodeCoverageApplication::WriteAnnotatedSource(CodeCoverageFile* file) {
 void CodeCoverageApplication::WriteLine(const String& text) { write_report_line(output, text); }
 
 int32_t CodeCoverageApplication::PrintError(const String& message) { return report_error(this, message); }
+
+}  // namespace tncov

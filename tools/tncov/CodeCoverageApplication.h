@@ -13,16 +13,22 @@
 
 class File;
 
+namespace tncov {
+
 struct CodeCoverageLine {
   int32_t line;
   int32_t hits;
 };
 
+}  // namespace tncov
+
 template <>
-struct RBTreeKey<CodeCoverageLine, int> {
-  static int Of(const CodeCoverageLine* item) { return item->line; }
-  static int Compare(int key, const CodeCoverageLine* item) { return (key > item->line) - (key < item->line); }
+struct RBTreeKey<tncov::CodeCoverageLine, int> {
+  static int Of(const tncov::CodeCoverageLine* item) { return item->line; }
+  static int Compare(int key, const tncov::CodeCoverageLine* item) { return (key > item->line) - (key < item->line); }
 };
+
+namespace tncov {
 
 // A traced source file: its hits per line and its text, opened when first seen.
 class CodeCoverageFile {
@@ -39,11 +45,15 @@ public:
   TextFile* source;  // owned
 };
 
+}  // namespace tncov
+
 template <>
-struct RBTreeKey<CodeCoverageFile, const char*> {
-  static const char* Of(const CodeCoverageFile* item) { return item->name.CStr(); }
-  static int Compare(const char* key, const CodeCoverageFile* item) { return strcmp(key, item->name.CStr()); }
+struct RBTreeKey<tncov::CodeCoverageFile, const char*> {
+  static const char* Of(const tncov::CodeCoverageFile* item) { return item->name.CStr(); }
+  static int Compare(const char* key, const tncov::CodeCoverageFile* item) { return strcmp(key, item->name.CStr()); }
 };
+
+namespace tncov {
 
 class CodeCoverageApplication : public ConsoleApplication {
 public:
@@ -84,3 +94,5 @@ protected:
   RBTree<String, const char*> sourceFilter{true};
   RBTree<CodeCoverageFile, const char*> files{true};  // in byte order of their names
 };
+
+}  // namespace tncov

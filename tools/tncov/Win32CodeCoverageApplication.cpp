@@ -8,6 +8,8 @@
 #include "framework/platform/FileSystem.h"
 #include "framework/platform/Process.h"
 
+namespace tncov {
+
 namespace {
 
 constexpr const char* compiler_name = "tnc1";
@@ -65,3 +67,5 @@ bool Win32CodeCoverageApplication::RunCompiler(const char* source, const char* l
   WriteErrorString(String("Unable to execute tnc1: ") + reason + "\n");
   return false;
 }
+
+}  // namespace tncov

@@ -7,6 +7,8 @@
 #include "framework/platform/Win32FileManager.h"
 #include "tools/tncov/CodeCoverageApplication.h"
 
+namespace tncov {
+
 class Win32CodeCoverageApplication : public CodeCoverageApplication {
 public:
   Win32CodeCoverageApplication(int argument_count, char** arguments);
@@ -29,3 +31,5 @@ private:
   std::string compilerDirectory;
   std::string compilerPath;
 };
+
+}  // namespace tncov

@@ -1,6 +1,6 @@
 #include "tools/tncov/Win32CodeCoverageApplication.h"
 
 int main(int argc, char** argv) {
-  Win32CodeCoverageApplication application(argc, argv);
+  tncov::Win32CodeCoverageApplication application(argc, argv);
   return application.Run();
 }

@@ -6,6 +6,8 @@
 #include "framework/Hash.h"
 #include "tools/tnprof/ProfileApplication.h"
 
+namespace tnprof {
+
 namespace {
 
 int compare_text_nocase(const String& a, const String& b) {
@@ -247,3 +249,5 @@ void ProcessProfile::WriteCallGraph() {
   }
   application->WriteLine(String());
 }
+
+}  // namespace tnprof

@@ -9,6 +9,8 @@
 #include "framework/RBTree.h"
 #include "framework/String.h"
 
+namespace tnprof {
+
 class ProfileApplication;
 class ProfileFunction;
 
@@ -72,14 +74,18 @@ public:
   uint32_t recursionCount = 0;
 };
 
+}  // namespace tnprof
+
 template <>
-struct RBTreeKey<ProfileFunctionGraph, const ProfileFunction*> {
-  static const ProfileFunction* Of(const ProfileFunctionGraph* item) { return item->other; }
-  static int Compare(const ProfileFunction* key, const ProfileFunctionGraph* item) {
-    std::less<const ProfileFunction*> less;
+struct RBTreeKey<tnprof::ProfileFunctionGraph, const tnprof::ProfileFunction*> {
+  static const tnprof::ProfileFunction* Of(const tnprof::ProfileFunctionGraph* item) { return item->other; }
+  static int Compare(const tnprof::ProfileFunction* key, const tnprof::ProfileFunctionGraph* item) {
+    std::less<const tnprof::ProfileFunction*> less;
     return less(key, item->other) ? -1 : less(item->other, key);
   }
 };
+
+namespace tnprof {
 
 using ProfileEdges = RBTree<ProfileFunctionGraph, const ProfileFunction*>;
 
@@ -100,18 +106,24 @@ public:
   ProfileEdges callees{true};
 };
 
+}  // namespace tnprof
+
 template <>
-struct RBTreeKey<ProfileFunction, const ProfileFunctionKey*> {
-  static const ProfileFunctionKey* Of(const ProfileFunction* item) { return item; }
-  static int Compare(const ProfileFunctionKey* key, const ProfileFunction* item) { return key->Compare(item); }
+struct RBTreeKey<tnprof::ProfileFunction, const tnprof::ProfileFunctionKey*> {
+  static const tnprof::ProfileFunctionKey* Of(const tnprof::ProfileFunction* item) { return item; }
+  static int Compare(const tnprof::ProfileFunctionKey* key, const tnprof::ProfileFunction* item) {
+    return key->Compare(item);
+  }
 };
 
 // Any tree of sortable items can be read back in report order.
 template <typename T>
-struct RBTreeKey<T, const ProfileFunctionSort*> {
-  static const ProfileFunctionSort* Of(const T* item) { return item; }
-  static int Compare(const ProfileFunctionSort* key, const T* item) { return key->Compare(item); }
+struct RBTreeKey<T, const tnprof::ProfileFunctionSort*> {
+  static const tnprof::ProfileFunctionSort* Of(const T* item) { return item; }
+  static int Compare(const tnprof::ProfileFunctionSort* key, const T* item) { return key->Compare(item); }
 };
+
+namespace tnprof {
 
 // One running call.
 struct CallFrame {
@@ -151,3 +163,5 @@ private:
   RBTree<ProfileFunction, const ProfileFunctionKey*> functions{true};
   CallFrame* top = nullptr;
 };
+
+}  // namespace tnprof

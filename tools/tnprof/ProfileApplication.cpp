@@ -6,6 +6,8 @@
 #include "framework/File.h"
 #include "framework/ReportTool.h"
 
+namespace tnprof {
+
 namespace {
 
 constexpr int32_t log_block_size = 8192;
@@ -123,3 +125,5 @@ bool ProfileApplication::CheckOptions() {
 }
 
 int32_t ProfileApplication::PrintError(const String& message) { return report_error(this, message); }
+
+}  // namespace tnprof

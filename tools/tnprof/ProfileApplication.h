@@ -15,10 +15,12 @@
 class File;
 
 template <>
-struct SplayTreeKey<ProcessProfile, double> {
-  static double Of(ProcessProfile* item) { return item->id; }
-  static int Compare(double key, ProcessProfile* item) { return (key > item->id) - (key < item->id); }
+struct SplayTreeKey<tnprof::ProcessProfile, double> {
+  static double Of(tnprof::ProcessProfile* item) { return item->id; }
+  static int Compare(double key, tnprof::ProcessProfile* item) { return (key > item->id) - (key < item->id); }
 };
+
+namespace tnprof {
 
 class ProfileApplication : public ConsoleApplication {
 public:
@@ -52,3 +54,5 @@ protected:
   List<ProcessProfile> processes{true};              // in order of first appearance
   SplayTree<ProcessProfile, double> processIds{false};
 };
+
+}  // namespace tnprof

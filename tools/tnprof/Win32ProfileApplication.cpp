@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace tnprof {
+
 Win32ProfileApplication::Win32ProfileApplication(int argument_count, char** arguments)
     : ProfileApplication(argument_count, arguments), fileManager(this) {
   errorText[0] = 0;
@@ -23,3 +25,5 @@ const char* Win32ProfileApplication::LastErrorText() {
   snprintf(errorText, sizeof errorText, "%s", strerror(errno));
   return errorText;
 }
+
+}  // namespace tnprof

@@ -4,6 +4,8 @@
 #include "framework/platform/Win32FileManager.h"
 #include "tools/tnprof/ProfileApplication.h"
 
+namespace tnprof {
+
 class Win32ProfileApplication : public ProfileApplication {
 public:
   Win32ProfileApplication(int argument_count, char** arguments);
@@ -18,3 +20,5 @@ private:
   Win32FileManager fileManager;
   char errorText[512];
 };
+
+}  // namespace tnprof

@@ -1,6 +1,6 @@
 #include "tools/tnprof/Win32ProfileApplication.h"
 
 int main(int argc, char** argv) {
-  Win32ProfileApplication application(argc, argv);
+  tnprof::Win32ProfileApplication application(argc, argv);
   return application.Run();
 }
