@@ -242,3 +242,15 @@ struct HostApiTable {
 // The two exports a loader looks up by name in every library.
 using FunctionTableExport = const BuiltinFunctionTable* (*)();
 using RegisterLibraryExport = void* (*)(void* module);
+
+class TarnApplication;
+
+// The engine's program record begins with its application object, which the
+// template dump reaches through the program handle to write into the page.
+struct EngineProgram {
+  TarnApplication* applicationObject = nullptr;
+};
+
+inline TarnApplication* engine_application(TnProgram* program) {
+  return reinterpret_cast<EngineProgram*>(program)->applicationObject;
+}

@@ -12,7 +12,8 @@ namespace tmpl {
 
 namespace {
 
-// A symbol's value: a node, or a reduction whose action has not run yet.
+// While stacks are split, a symbol's value: a node, or a reduction whose action
+// has not run yet.
 struct Value {
   tcParseTree* node = nullptr;
   int32_t rule = -1;
@@ -21,19 +22,23 @@ struct Value {
 };
 using ValueRef = std::shared_ptr<Value>;
 
+// A stack entry holds its node itself while one stack runs, a shared value while split.
 struct Entry {
   int32_t state;
+  tcParseTree* node;
   ValueRef value;
   TemplateLocation location;
 };
 using Stack = std::vector<Entry>;
+
+constexpr size_t kLongestRule = 8;
 
 class GlrParser {
 public:
   explicit GlrParser(tcParser* parser) : parser(parser), grammar(template_grammar()), tables(grammar.tables) {}
 
   bool Run() {
-    stacks.push_back({{0, nullptr, {1, 1, 1, 1}}});
+    stacks.push_back({{0, nullptr, nullptr, {1, 1, 1, 1}}});
     bool accepted = Loop();
     Cleanup();
     return accepted;
@@ -43,38 +48,32 @@ private:
   // The action for the lookahead: a shift, the reductions beside it, or the default.
   struct Choice {
     int32_t shift = -1;
-    std::vector<int32_t> reductions;  // the first one is the main action without a shift
+    const std::vector<int32_t>* reductions = nullptr;  // the first is the main action without a shift
+    int32_t fallback = -1;
+
+    size_t Count() const { return reductions ? reductions->size() : fallback >= 0 ? 1 : 0; }
+    int32_t Reduction(size_t i) const { return reductions ? (*reductions)[i] : fallback; }
   };
 
-  Choice Actions(int32_t state, int32_t terminal) const {
+  Choice Actions(int32_t state, int32_t lookahead) const {
     const LalrState& s = tables.states[size_t(state)];
-    const LalrState::Action& action = s.byTerminal[size_t(terminal)];
-    if (action.shift < 0 && action.reductions.empty()) {
-      Choice fallback;
-      if (s.defaultRule >= 0) fallback.reductions.push_back(s.defaultRule);
-      return fallback;
-    }
-    return {action.shift, action.reductions};
+    const LalrState::Action& action = s.byTerminal[size_t(lookahead)];
+    if (action.shift < 0 && action.reductions.empty()) return {-1, nullptr, s.defaultRule};
+    return {action.shift, &action.reductions, -1};
   }
 
   void ReadLookahead() {
     if (terminal >= 0) return;
-    tcParseTree* node = nullptr;
-    terminal = terminal_of(parser->NextToken(&node, &lookaheadLocation));
-    lookahead = std::make_shared<Value>();
-    lookahead->node = node;
+    terminal = terminal_of(parser->NextToken(&lookahead, &lookaheadLocation));
   }
 
+  bool Split() const { return stacks.size() > 1; }
+
   bool Loop() {
-    for (;;) {
-      if (stacks.size() == 1) {
-        if (!Deterministic()) return false;
-        if (accepted) return true;
-        continue;
-      }
-      if (!SplitStep()) return false;
-      if (accepted) return true;
+    while (!accepted) {
+      if (!(Split() ? SplitStep() : Deterministic())) return false;
     }
+    return true;
   }
 
   // Runs the single stack until it shifts or needs to split; false on failure.
@@ -83,19 +82,29 @@ private:
     const LalrState& state = tables.states[size_t(stack.back().state)];
     if (state.defaulted) {
       if (state.defaultRule < 0) return SyntaxError(stack);
-      return Reduce(0, state.defaultRule, true);
+      return Reduce(0, state.defaultRule);
     }
     ReadLookahead();
     Choice choice = Actions(stack.back().state, terminal);
-    if ((choice.shift >= 0 && !choice.reductions.empty()) || choice.reductions.size() > 1) return SplitStep();
+    if ((choice.shift >= 0 && choice.Count()) || choice.Count() > 1) {
+      for (Entry& entry : stack) Share(entry);
+      return SplitStep();
+    }
     if (choice.shift >= 0) {
-      Shift(stack, choice.shift);
+      stack.push_back({choice.shift, lookahead, nullptr, lookaheadLocation});
       terminal = -1;
-      accepted = stack.back().state == tables.finalState;
+      accepted = choice.shift == tables.finalState;
       return true;
     }
-    if (choice.reductions.empty()) return SyntaxError(stack);
-    return Reduce(0, choice.reductions[0], true);
+    if (!choice.Count()) return SyntaxError(stack);
+    return Reduce(0, choice.Reduction(0));
+  }
+
+  // An entry's node becomes a shared value, so that split stacks hold it once.
+  void Share(Entry& entry) {
+    if (entry.value || !entry.node) return;
+    entry.value = std::make_shared<Value>();
+    entry.value->node = entry.node;
   }
 
   // Every stack reduces until it shifts the lookahead or dies; then the survivors shift.
@@ -110,8 +119,11 @@ private:
       return SyntaxError(stacks[0]);
     }
     if (failed) return false;
-    for (Stack& stack : stacks) Shift(stack, Actions(stack.back().state, terminal).shift);
-    splitTokens.push_back(lookahead);
+    auto token = std::make_shared<Value>();
+    token->node = lookahead;
+    splitTokens.push_back(token);
+    for (Stack& stack : stacks)
+      stack.push_back({Actions(stack.back().state, terminal).shift, nullptr, token, lookaheadLocation});
     terminal = -1;
     int32_t finished = 0;
     for (Stack& stack : stacks) finished += stack.back().state == tables.finalState;
@@ -131,21 +143,20 @@ private:
       const LalrState& state = tables.states[size_t(stacks[k].back().state)];
       if (state.defaulted) {
         if (state.defaultRule < 0) return Delete(k);
-        Reduce(k, state.defaultRule, false);
+        Reduce(k, state.defaultRule);
         continue;
       }
       ReadLookahead();
       Choice choice = Actions(stacks[k].back().state, terminal);
-      size_t first_conflict = choice.shift >= 0 ? 0 : 1;
-      for (size_t c = first_conflict; c < choice.reductions.size(); c++) {
+      for (size_t c = choice.shift >= 0 ? 0 : 1; c < choice.Count(); c++) {
         stacks.push_back(stacks[k]);
         size_t split = stacks.size() - 1;
-        Reduce(split, choice.reductions[c], false);
+        Reduce(split, choice.Reduction(c));
         Process(split);
       }
       if (choice.shift >= 0) return;
-      if (choice.reductions.empty()) return Delete(k);
-      Reduce(k, choice.reductions[0], false);
+      if (!choice.Count()) return Delete(k);
+      Reduce(k, choice.Reduction(0));
     }
   }
 
@@ -154,75 +165,86 @@ private:
     stacks[k].clear();
   }
 
-  void Shift(Stack& stack, int32_t state) { stack.push_back({state, lookahead, lookaheadLocation}); }
-
-  // Pops the rule's symbols and pushes its value: at once, or waiting for its action.
-  bool Reduce(size_t k, int32_t rule, bool eager) {
+  // Pops the rule's symbols and pushes its value: built at once while one stack
+  // runs, else waiting for its action.
+  bool Reduce(size_t k, int32_t rule) {
     Stack& stack = stacks[k];
     const GrammarRule& r = tables.rules[size_t(rule)];
     size_t count = r.rhs.size();
     size_t base = stack.size() - count;
-    TemplateLocation location;
-    if (count) {
-      location = {stack[base].location.firstLine, stack[base].location.firstColumn, stack.back().location.lastLine,
-                  stack.back().location.lastColumn};
-    } else {
-      const TemplateLocation& before = stack.back().location;
-      location = {before.lastLine, before.lastColumn, before.lastLine, before.lastColumn};
-    }
-    auto value = std::make_shared<Value>();
-    value->rule = rule;
-    for (size_t i = base; i < stack.size(); i++) value->children.push_back(stack[i].value);
-    std::vector<TemplateLocation> locations;
-    for (size_t i = base; i < stack.size(); i++) locations.push_back(stack[i].location);
+    const TemplateLocation& first = count ? stack[base].location : stack.back().location;
+    const TemplateLocation& last = stack.back().location;
+    TemplateLocation location = count ? TemplateLocation{first.firstLine, first.firstColumn, last.lastLine, last.lastColumn}
+                                      : TemplateLocation{last.lastLine, last.lastColumn, last.lastLine, last.lastColumn};
     const RuleAction& action = grammar.actions[size_t(rule)];
     // The token a rule reads again is the one just read: the lexer goes back now.
     if (action.pushBack) parser->Rewind();
-    stack.resize(base);
-    int32_t from = stack.back().state;
-    stack.push_back({tables.states[size_t(from)].gotoOn[size_t(r.lhs - tables.terminals)], value, location});
     if (!action.build) {
       // An error rule fails where its construct began.
-      parser->ReportError(locations[0], action.error);
+      parser->ReportError(first, action.error);
       failed = true;
     }
-    if (eager) return Run(*value) && !failed;
-    return true;
+    Entry entry{0, nullptr, nullptr, location};
+    if (Split()) {
+      entry.value = std::make_shared<Value>();
+      entry.value->rule = rule;
+      for (size_t i = base; i < stack.size(); i++) entry.value->children.push_back(stack[i].value);
+    } else {
+      tcParseTree* nodes[kLongestRule];
+      for (size_t i = base; i < stack.size(); i++) nodes[i - base] = stack[i].node;
+      entry.node = Build(rule, nodes, count);
+    }
+    stack.resize(base);
+    entry.state = tables.states[size_t(stack.back().state)].gotoOn[size_t(r.lhs - tables.terminals)];
+    stack.push_back(std::move(entry));
+    return !failed;
   }
 
-  // Runs a waiting action (and those of its symbols first); false when an error rule ran.
-  bool Run(Value& value) {
-    if (value.rule < 0 || value.node) return true;
-    std::vector<tcParseTree*> nodes;
-    for (ValueRef& child : value.children) {
-      if (!Run(*child)) return false;
-      child->consumed = true;
-      nodes.push_back(child->node);
-    }
-    const RuleAction& action = grammar.actions[size_t(value.rule)];
-    Reduction reduction{parser, nodes.data(), int32_t(nodes.size())};
+  // The rule's action over the nodes of its symbols; an error rule keeps the first.
+  tcParseTree* Build(int32_t rule, tcParseTree** nodes, size_t count) {
+    const RuleAction& action = grammar.actions[size_t(rule)];
     if (!action.build) {
-      for (size_t i = 1; i < nodes.size(); i++) delete nodes[i];
-      value.node = nodes[0];
-      return false;
+      for (size_t i = 1; i < count; i++) delete nodes[i];
+      return nodes[0];
     }
-    value.node = action.build(reduction);
+    Reduction reduction{parser, nodes, int32_t(count)};
+    tcParseTree* node = action.build(reduction);
     if (action.pushBack) delete nodes[size_t(action.pushBack - 1)];
-    value.children.clear();
-    return true;
+    return node;
   }
 
-  // The one stack left runs the actions that waited; tokens no action took are freed.
+  // Runs a waiting action, and those of its symbols first.
+  void Run(Value& value) {
+    if (value.rule < 0 || value.node) return;
+    tcParseTree* nodes[kLongestRule];
+    size_t count = 0;
+    for (ValueRef& child : value.children) {
+      Run(*child);
+      child->consumed = true;
+      nodes[count++] = child->node;
+    }
+    value.node = Build(value.rule, nodes, count);
+    value.children.clear();
+  }
+
+  // The one stack left runs the actions that waited, holds its nodes itself
+  // again, and frees the tokens no action took.
   bool Resolve(Stack& stack) {
-    bool ok = true;
-    for (Entry& entry : stack)
-      if (entry.value && ok) ok = Run(*entry.value);
     std::set<Value*> kept;
-    for (Entry& entry : stack) kept.insert(entry.value.get());
+    for (Entry& entry : stack) {
+      if (!entry.value) continue;
+      Run(*entry.value);
+      kept.insert(entry.value.get());
+    }
     for (ValueRef& token : splitTokens)
       if (!token->consumed && !kept.count(token.get())) delete token->node;
     splitTokens.clear();
-    return ok && !failed;
+    lastDeleted.clear();  // its values are the survivor's now, or garbage
+    for (Entry& entry : stack) {
+      if (entry.value) entry.node = entry.value->node;
+      entry.value.reset();
+    }
+    return !failed;
   }
 
   bool SyntaxError(Stack& stack) {
@@ -238,7 +260,8 @@ private:
     }
     std::string message = std::string("syntax error, unexpected ") + terminal_name(terminal);
     if (!expected.empty() && expected.size() <= 4) {
-      for (size_t i = 0; i < expected.size(); i++) message += std::string(i ? " or " : ", expecting ") + terminal_name(expected[i]);
+      for (size_t i = 0; i < expected.size(); i++)
+        message += std::string(i ? " or " : ", expecting ") + terminal_name(expected[i]);
     }
     parser->ReportError(lookaheadLocation, message.c_str());
     return false;
@@ -252,19 +275,22 @@ private:
     auto visit = [&](const ValueRef& value) {
       if (value && seen.insert(value.get()).second) pending.push_back(value.get());
     };
-    for (Stack& stack : stacks)
-      for (Entry& entry : stack) visit(entry.value);
-    for (Entry& entry : lastDeleted) visit(entry.value);
+    auto visit_stack = [&](Stack& stack) {
+      for (Entry& entry : stack) {
+        if (entry.value) visit(entry.value);
+        else delete entry.node;
+      }
+    };
+    for (Stack& stack : stacks) visit_stack(stack);
+    visit_stack(lastDeleted);
     for (ValueRef& token : splitTokens) visit(token);
-    if (terminal >= 0) visit(lookahead);
+    if (terminal >= 0) delete lookahead;
     while (!pending.empty()) {
       Value* value = pending.back();
       pending.pop_back();
       if (value->consumed) continue;
-      if (value->node) {
-        delete value->node;
-        value->node = nullptr;
-      }
+      delete value->node;
+      value->node = nullptr;
       for (ValueRef& child : value->children) visit(child);
     }
   }
@@ -276,7 +302,7 @@ private:
   Stack lastDeleted;
   std::vector<ValueRef> splitTokens;  // tokens shifted while split
   int32_t terminal = -1;              // the lookahead, or -1 when none is read
-  ValueRef lookahead;
+  tcParseTree* lookahead = nullptr;
   TemplateLocation lookaheadLocation{1, 1, 1, 1};
   bool accepted = false;
   bool failed = false;

@@ -11,6 +11,8 @@ class Output;
 
 namespace tmpl {
 
+class tcCompiler;
+
 enum class NodeKind : int32_t {
   Literal, Boolean, Template, Prefix, Entity, Item, IfCond, If, Foreach, Foreachcontinue, Foreachstop, Exit,
   Comment, Array, Assign, While, Whilecontinue, Whilestop, Tarn, Eval,
@@ -40,6 +42,8 @@ public:
   virtual tcParseTree* Absorb(Nodes nodes);
   // Writes this node as readable lines.
   virtual void Dump(Output* output) = 0;
+  // Appends this node's fragments; null, or the compiler's error text.
+  virtual const char* Compile(tcCompiler* compiler) = 0;
 
   bool Covers() const { return text != nullptr; }
 };
@@ -51,6 +55,7 @@ public:
   NodeKind Kind() override { return NodeKind::Literal; }
   tcParseTree* AddChild(tcParseTree* child) override { return Absorb({child}); }
   void Dump(Output* output) override;
+  const char* Compile(tcCompiler* compiler) override;
 };
 
 class tcParseTree_Boolean : public tcParseTree {
@@ -59,6 +64,7 @@ public:
   tcParseTree_Boolean(int32_t value, Nodes nodes) : value(value) { Discard(nodes); }
   NodeKind Kind() override { return NodeKind::Boolean; }
   void Dump(Output*) override {}
+  const char* Compile(tcCompiler* compiler) override;
 };
 
 class tcParseTree_Template : public tcParseTree {
@@ -70,6 +76,7 @@ public:
   NodeKind Kind() override { return NodeKind::Template; }
   tcParseTree* AddChild(tcParseTree* child) override;
   void Dump(Output* output) override;
+  const char* Compile(tcCompiler* compiler) override;
 };
 
 // '&' and one of tnt, tnta, tnte: which encoding an entity asks for.
@@ -79,6 +86,7 @@ public:
   tcParseTree_Prefix(int32_t encoding, tcParseTree* amp, tcParseTree* keyword);
   NodeKind Kind() override { return NodeKind::Prefix; }
   void Dump(Output*) override {}
+  const char* Compile(tcCompiler* compiler) override;
 };
 
 class tcParseTree_Entity : public tcParseTree {
@@ -91,6 +99,7 @@ public:
   ~tcParseTree_Entity() override;
   NodeKind Kind() override { return NodeKind::Entity; }
   void Dump(Output* output) override;
+  const char* Compile(tcCompiler* compiler) override;
   // Name, ':' and member as they stand in the source.
   int32_t TotalLength() const;
 };
@@ -105,6 +114,7 @@ public:
   NodeKind Kind() override { return NodeKind::Item; }
   tcParseTree* AddChild(tcParseTree* child) override;
   void Dump(Output* output) override;
+  const char* Compile(tcCompiler* compiler) override;
 };
 
 class tcParseTree_IfCond : public tcParseTree {
@@ -115,6 +125,7 @@ public:
   ~tcParseTree_IfCond() override;
   NodeKind Kind() override { return NodeKind::IfCond; }
   void Dump(Output*) override {}
+  const char* Compile(tcCompiler* compiler) override;
 };
 
 class tcParseTree_If : public tcParseTree {
@@ -124,6 +135,7 @@ public:
   NodeKind Kind() override { return NodeKind::If; }
   tcParseTree* AddChild(tcParseTree* child) override;
   void Dump(Output* output) override;
+  const char* Compile(tcCompiler* compiler) override;
 };
 
 class tcParseTree_Array : public tcParseTree {
@@ -134,6 +146,7 @@ public:
   ~tcParseTree_Array() override;
   NodeKind Kind() override { return NodeKind::Array; }
   void Dump(Output*) override {}
+  const char* Compile(tcCompiler* compiler) override;
 };
 
 class tcParseTree_Foreach : public tcParseTree {
@@ -147,6 +160,7 @@ public:
   NodeKind Kind() override { return NodeKind::Foreach; }
   tcParseTree* AddChild(tcParseTree* child) override;
   void Dump(Output* output) override;
+  const char* Compile(tcCompiler* compiler) override;
 };
 
 // The bodiless tags: foreachcontinue, foreachstop, exit, whilecontinue, whilestop.
@@ -156,6 +170,7 @@ public:
   explicit tcParseTree_Mark(Nodes nodes) { Absorb(nodes); }
   NodeKind Kind() override { return kind; }
   void Dump(Output* output) override;
+  const char* Compile(tcCompiler* compiler) override;
 };
 using tcParseTree_Foreachcontinue = tcParseTree_Mark<NodeKind::Foreachcontinue>;
 using tcParseTree_Foreachstop = tcParseTree_Mark<NodeKind::Foreachstop>;
@@ -170,6 +185,7 @@ public:
   ~tcParseTree_Comment() override;
   NodeKind Kind() override { return NodeKind::Comment; }
   void Dump(Output* output) override;
+  const char* Compile(tcCompiler* compiler) override;
 };
 
 class tcParseTree_Assign : public tcParseTree {
@@ -180,6 +196,7 @@ public:
   ~tcParseTree_Assign() override;
   NodeKind Kind() override { return NodeKind::Assign; }
   void Dump(Output*) override {}
+  const char* Compile(tcCompiler* compiler) override;
 };
 
 class tcParseTree_While : public tcParseTree {
@@ -190,6 +207,7 @@ public:
   ~tcParseTree_While() override;
   NodeKind Kind() override { return NodeKind::While; }
   void Dump(Output* output) override;
+  const char* Compile(tcCompiler* compiler) override;
 };
 
 class tcParseTree_Tarn : public tcParseTree {
@@ -200,6 +218,7 @@ public:
   ~tcParseTree_Tarn() override;
   NodeKind Kind() override { return NodeKind::Tarn; }
   void Dump(Output* output) override;
+  const char* Compile(tcCompiler* compiler) override;
 };
 
 class tcParseTree_Eval : public tcParseTree {
@@ -209,6 +228,7 @@ public:
   ~tcParseTree_Eval() override;
   NodeKind Kind() override { return NodeKind::Eval; }
   void Dump(Output*) override {}
+  const char* Compile(tcCompiler* compiler) override;
 };
 
 }  // namespace tmpl

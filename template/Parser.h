@@ -11,6 +11,8 @@ class Output;
 
 namespace tmpl {
 
+class tcCompiler;
+
 struct TemplateLocation {
   int32_t firstLine;
   int32_t firstColumn;
@@ -29,6 +31,8 @@ public:
   bool SetSource(const char* text, int32_t length);
   // Parses the whole source from its start; true when it was accepted.
   bool Parse();
+  // Hands the tree to the compiler; false with the compiler's text as the error.
+  bool Compile(tcCompiler* compiler);
   // The dump of the tree, when there is one.
   void Dump(Output* output);
   const String& Error() const { return error; }

@@ -183,6 +183,8 @@ int32_t tnFile_Time(TnProgram* program, int32_t location, const char* path, int3
   return stat_field(program, location, path, length, [](const struct stat& s) { return int64_t(s.st_mtime); });
 }
 
+char tnFile_Path_Separator(TnProgram*) { return '/'; }
+
 int32_t tnFile_MakeDirectory(TnProgram* program, int32_t location, const char* path, int32_t length) {
   return on_path(program, location, path, length, [](const char* full) { return mkdir(full, 0777); });
 }

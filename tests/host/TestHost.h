@@ -15,6 +15,7 @@
 
 class Variable;
 class ExternalCallManager;
+class TarnApplication;
 
 #pragma GCC visibility push(default)
 namespace testhost {
@@ -44,9 +45,14 @@ public:
 // nonzero means it ran.
 using ScriptFunction = std::function<int32_t(const std::vector<Variable*>& arguments, Variable* result)>;
 
+class Program;
+
+// The program's own application object, whose output is the program's page.
+TarnApplication* attach_page_application(Program* program);
+
 // One running program with a script root and a data root in fresh temporary
-// directories.
-class Program {
+// directories; its record begins as the engine's does.
+class Program : public EngineProgram {
 public:
   Program();
   Program(const Program&) = delete;
@@ -63,8 +69,10 @@ public:
   // Releases every persistent record, then makes the release calls of the functions.
   void End();
 
-  TnProgram* Handle() { return reinterpret_cast<TnProgram*>(this); }
-  static Program* From(TnProgram* handle) { return reinterpret_cast<Program*>(handle); }
+  TnProgram* Handle() { return reinterpret_cast<TnProgram*>(static_cast<EngineProgram*>(this)); }
+  static Program* From(TnProgram* handle) {
+    return static_cast<Program*>(reinterpret_cast<EngineProgram*>(handle));
+  }
 
   const std::string& Output() const { return output; }
   const std::string& ScriptRoot() const { return scriptRoot; }
@@ -86,6 +94,7 @@ public:
   std::vector<std::pair<std::string, std::string>> headers;
   int32_t flushes = 0, slept = 0, compiledExpressions = 0;
   std::vector<std::shared_ptr<void>> expressions;  // compiled filters, freed with the program
+  std::unique_ptr<TarnApplication> pageApplication{attach_page_application(this)};
 
 private:
   std::string directory;
