@@ -18,5 +18,5 @@ tests=(ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(npro
 if [[ -t 1 ]]; then
   "${tests[@]}" --progress
 else
-  "${tests[@]}" | condense passed
+  "${tests[@]}" | condense "tests done"
 fi
