@@ -1,6 +1,7 @@
 // The function table of TNBArchive: tar archives, downloads, XML parsing.
 #include "builtins/Archive/Archive.h"
 
+namespace archive {
 namespace {
 
 constexpr BuiltinFunction functions[] = {
@@ -25,5 +26,6 @@ constexpr BuiltinFunctionTable table{1, functions};
 static_assert(sizeof(functions) / sizeof(functions[0]) == 14, "13 builtins and the end row");
 
 }  // namespace
+}  // namespace archive
 
-TARN_EXPORT const BuiltinFunctionTable* tarn_function_table() { return &table; }
+TARN_EXPORT const BuiltinFunctionTable* tarn_function_table() { return &archive::table; }

@@ -1,5 +1,5 @@
 // What the parts of TNBArchive share: the builtin bodies the function table
-// names, and host text copies that free themselves.
+// names, and host copies of argument texts that free themselves.
 #pragma once
 
 #include <cstdint>
@@ -31,19 +31,6 @@ public:
   TnProgram* program;
   int32_t length = 0;
   char* text;
-};
-
-// A host block of bytes that frees itself.
-class HostBlock {
-public:
-  HostBlock(TnProgram* program, int32_t size)
-      : program(program), bytes(static_cast<char*>(tnProgram_Allocate(program, size))) {}
-  HostBlock(const HostBlock&) = delete;
-  HostBlock& operator=(const HostBlock&) = delete;
-  ~HostBlock() { tnProgram_Free(program, bytes); }
-
-  TnProgram* program;
-  char* bytes;
 };
 
 // Argument i of a call.

@@ -2,8 +2,7 @@
 // or script directory, with a script function told of each block.
 #include "builtins/Archive/Archive.h"
 
-using namespace archive;
-
+namespace archive {
 namespace {
 
 constexpr int32_t block_size = 8192;
@@ -87,6 +86,9 @@ int32_t download(TnProgram* program, TnVariableHash* parameters, Progress& progr
 }
 
 }  // namespace
+}  // namespace archive
+
+using namespace archive;
 
 // wget(url, filepath, location): the status code of the response, or -1.
 TARN_EXPORT int bi_wget(TnProgram* program, TnVariableHash* parameters, TnVariable* result, void**) {

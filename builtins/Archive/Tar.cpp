@@ -7,8 +7,7 @@
 #include "builtins/Archive/TarFile.h"
 #include "framework/Hash.h"
 
-using namespace archive;
-
+namespace archive {
 namespace {
 
 // The host's resolved form of a path (links followed, "." and ".." gone), or
@@ -164,6 +163,9 @@ int32_t extract_entry(TnProgram* program, TarFile& tar, int32_t location, const 
 }
 
 }  // namespace
+}  // namespace archive
+
+using namespace archive;
 
 // tar_create(file, file_loc, dir, dir_loc, flags): 1 when every regular file
 // below dir went into the archive; on failure an archive this call opened is deleted.

@@ -101,7 +101,7 @@ int32_t TarFile::ReadHeader() {
     have += got;
   }
   dataPosition = nextHeaderPosition + tar_block;
-  int64_t sum = tar_header::Checksum(header);
+  int64_t sum = header_checksum(header);
   if (sum == 8 * ' ') {
     SetEndMarker();
     nextHeaderPosition = dataPosition;
@@ -109,7 +109,7 @@ int32_t TarFile::ReadHeader() {
     return 1;
   }
   int32_t stored = 0;
-  if (!tar_header::Octal(header + 148, 8, &stored) || stored != sum || !DecodeHeader(header)) return 0;
+  if (!header_octal(header + 148, 8, &stored) || stored != sum || !DecodeHeader(header)) return 0;
   int64_t next = int64_t(dataPosition) + round_up(size);
   if (next > INT32_MAX) return 0;
   nextHeaderPosition = int32_t(next);
@@ -118,17 +118,17 @@ int32_t TarFile::ReadHeader() {
 }
 
 bool TarFile::DecodeHeader(const unsigned char* header) {
-  using namespace tar_header;
-  Text(name, header, 100);
-  Text(link, header + 157, 100);
-  Text(user, header + 265, 32);
-  Text(group, header + 297, 32);
-  type = EntryType(header[156], name);
+  header_text(name, header, 100);
+  header_text(link, header + 157, 100);
+  header_text(user, header + 265, 32);
+  header_text(group, header + 297, 32);
+  type = header_entry_type(header[156], name);
   int32_t sizeField = 0;
-  if (!Octal(header + 124, 12, &sizeField) || sizeField > INT32_MAX - tar_block) return false;
+  if (!header_octal(header + 124, 12, &sizeField) || sizeField > INT32_MAX - tar_block) return false;
   size = sizeField;
-  return Octal(header + 100, 8, &mode) && Octal(header + 108, 8, &uid) && Octal(header + 116, 8, &gid) &&
-         Octal(header + 136, 12, &mtime) && Octal(header + 329, 7, &majordev) && Octal(header + 337, 7, &minordev);
+  return header_octal(header + 100, 8, &mode) && header_octal(header + 108, 8, &uid) &&
+         header_octal(header + 116, 8, &gid) && header_octal(header + 136, 12, &mtime) &&
+         header_octal(header + 329, 7, &majordev) && header_octal(header + 337, 7, &minordev);
 }
 
 void TarFile::SetEndMarker() {
@@ -186,7 +186,7 @@ int32_t TarFile::AddFile(TnFile* source, int32_t location, const char* path, int
   int32_t length = tnFile_Size(program, location, path, pathLength);
   if (length < 0) return 0;
   unsigned char header[tar_block];
-  tar_header::Fill(header, entryName, nameLength, entryMode, entryUid, entryGid, length,
+  header_fill(header, entryName, nameLength, entryMode, entryUid, entryGid, length,
                    tnFile_Time(program, location, path, pathLength));
   if (WriteData(header, tar_block) < 0) return 0;
   // Exactly the size the header gives: a file that grew is cut, one that

@@ -102,20 +102,17 @@ private:
 };
 
 // Header blocks: the writer's layout and the reader's parsing of the fields.
-namespace tar_header {
 
 // A header for a regular file as the archiver writes it; the checksum last.
-void Fill(unsigned char* header, const char* name, int32_t nameLength, int32_t mode, int32_t uid, int32_t gid,
+void header_fill(unsigned char* header, const char* name, int32_t nameLength, int32_t mode, int32_t uid, int32_t gid,
           int32_t size, int32_t mtime);
 // The sum of all bytes, the checksum field counted as blanks.
-int64_t Checksum(const unsigned char* header);
+int64_t header_checksum(const unsigned char* header);
 // The octal number in the first length bytes; false when it does not fit 31 bits.
-bool Octal(const unsigned char* field, int32_t length, int32_t* value);
+bool header_octal(const unsigned char* field, int32_t length, int32_t* value);
 // The text of a field, cut to length - 1 bytes and NUL-terminated.
-void Text(char* out, const unsigned char* field, int32_t length);
+void header_text(char* out, const unsigned char* field, int32_t length);
 // The entry type of a type flag, given the entry's name.
-int32_t EntryType(unsigned char flag, const char* name);
-
-}  // namespace tar_header
+int32_t header_entry_type(unsigned char flag, const char* name);
 
 }  // namespace archive

@@ -2,9 +2,7 @@
 #include "builtins/Archive/Archive.h"
 #include "builtins/Archive/Xml.h"
 
-using namespace archive;
-using namespace archive::xml;
-
+namespace archive {
 namespace {
 
 // Parses with a state of its own while any section state waits aside; frees the state.
@@ -18,6 +16,9 @@ int32_t parse_whole(TnProgram* program, XmlParseContext* context, XmlParseState*
 }
 
 }  // namespace
+}  // namespace archive
+
+using namespace archive;
 
 // xml_parse(filepath, location, &output): 1 when the file parsed into output.<root>.
 TARN_EXPORT int bi_xml_parse(TnProgram* program, TnVariableHash* parameters, TnVariable* result, void**) {

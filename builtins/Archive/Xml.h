@@ -6,7 +6,7 @@
 
 #include "builtins/binding/BuiltinLibrary.h"
 
-namespace archive::xml {
+namespace archive {
 
 constexpr int32_t stack_capacity = 512;
 constexpr int32_t chunk_size = 8192;
@@ -110,4 +110,4 @@ int32_t xml_parse_run(TnProgram* program, XmlParseContext* context, TnVariable* 
 // A host copy of a name with every ':' replaced by colon.
 char* xml_key(TnProgram* program, const char* name, int32_t length, char colon);
 
-}  // namespace archive::xml
+}  // namespace archive

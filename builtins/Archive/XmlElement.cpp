@@ -5,7 +5,7 @@
 
 #include "builtins/Archive/Xml.h"
 
-namespace archive::xml {
+namespace archive {
 
 namespace {
 
@@ -143,4 +143,4 @@ void XmlElement::FreeName(TnProgram* program) {
   nameCapacity = nameLength = 0;
 }
 
-}  // namespace archive::xml
+}  // namespace archive

@@ -4,7 +4,7 @@
 
 #include "builtins/Archive/Xml.h"
 
-namespace archive::xml {
+namespace archive {
 
 namespace {
 
@@ -341,4 +341,4 @@ int32_t xml_parse_run(TnProgram* program, XmlParseContext* context, TnVariable* 
   }
 }
 
-}  // namespace archive::xml
+}  // namespace archive

@@ -5,9 +5,7 @@
 #include "builtins/Archive/Archive.h"
 #include "builtins/Archive/Xml.h"
 
-using namespace archive;
-using namespace archive::xml;
-
+namespace archive {
 namespace {
 
 TnVariable* member(TnVariable* structure, const char* name) {
@@ -53,6 +51,9 @@ void rebuild_stack(TnProgram* program, XmlParseContext* context, XmlParseState* 
 }
 
 }  // namespace
+}  // namespace archive
+
+using namespace archive;
 
 // xml_parse_section_init(filepath, location, level): 1 when the file opened for section parsing.
 TARN_EXPORT int bi_xml_parse_section_init(TnProgram* program, TnVariableHash* parameters, TnVariable* result, void**) {

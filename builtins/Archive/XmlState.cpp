@@ -6,7 +6,7 @@
 
 #include "builtins/Archive/Xml.h"
 
-namespace archive::xml {
+namespace archive {
 
 namespace {
 
@@ -145,4 +145,4 @@ char* xml_key(TnProgram* program, const char* name, int32_t length, char colon) 
   return key;
 }
 
-}  // namespace archive::xml
+}  // namespace archive
