@@ -35,7 +35,7 @@ int64_t megabytes(const char* variable, int64_t fallback) {
 // Text-like bytes: words from a small vocabulary with numbers, as logs and sources are.
 std::string text_like(size_t size, uint32_t seed) {
   static const char* words[] = {"archive", "entry", "header", "block", "stream", "value", "name", "size",
-                                "mode", "time", "record", "field", "index", "page", "tag", "element"};
+                                "mode",    "time",  "record", "field", "index",  "page",  "tag",  "element"};
   std::string out;
   out.reserve(size + 16);
   while (out.size() < size) {
@@ -81,7 +81,8 @@ bool pipeline(const std::vector<std::vector<std::string>>& commands, const std::
   for (size_t i = 0; i < commands.size(); i++) {
     int fds[2] = {-1, -1};
     bool last = i + 1 == commands.size();
-    int output = last ? open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : (pipe2(fds, O_CLOEXEC), fds[1]);
+    int output =
+        last ? open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : (pipe2(fds, O_CLOEXEC), fds[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);

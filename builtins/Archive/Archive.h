@@ -6,10 +6,21 @@
 
 #include "builtins/binding/BuiltinLibrary.h"
 
-#define ARCHIVE_BUILTINS(X)                                                                   \
-  X(tar_create) X(tar_directory) X(tar_extract) X(wget) X(wdownload) X(xml_parse) X(xml_parse_var) \
-  X(xml_parse_section_init) X(xml_parse_section) X(xml_parse_section_getstate)                \
-  X(xml_parse_section_setstate) X(xml_parse_error) X(xml_parse_set_colon_replacement)
+// Every builtin of the library, in table order.
+#define ARCHIVE_BUILTINS(X) \
+  X(tar_create) \
+  X(tar_directory) \
+  X(tar_extract) \
+  X(wget) \
+  X(wdownload) \
+  X(xml_parse) \
+  X(xml_parse_var) \
+  X(xml_parse_section_init) \
+  X(xml_parse_section) \
+  X(xml_parse_section_getstate) \
+  X(xml_parse_section_setstate) \
+  X(xml_parse_error) \
+  X(xml_parse_set_colon_replacement)
 
 #define ARCHIVE_DECLARE(name) \
   TARN_EXPORT int bi_##name(TnProgram* program, TnVariableHash* parameters, TnVariable* result, void** data);
@@ -22,8 +33,7 @@ namespace archive {
 // terminated, freed when the copy goes out of scope.
 class HostText {
 public:
-  HostText(TnProgram* program, TnVariable* variable)
-      : program(program), text(tnVariable_Value_NS(variable, &length)) {}
+  HostText(TnProgram* program, TnVariable* variable) : program(program), text(tnVariable_Value_NS(variable, &length)) {}
   HostText(const HostText&) = delete;
   HostText& operator=(const HostText&) = delete;
   ~HostText() { tnProgram_Free(program, text); }

@@ -27,7 +27,8 @@ public:
   bool Beneath(const ResolvedPath& outer) const {
     if (!text || !outer.text || length < outer.length || std::memcmp(text, outer.text, size_t(outer.length)) != 0)
       return false;
-    return length == outer.length || text[outer.length] == '/' || (outer.length > 0 && outer.text[outer.length - 1] == '/');
+    return length == outer.length || text[outer.length] == '/' ||
+           (outer.length > 0 && outer.text[outer.length - 1] == '/');
   }
 
   TnProgram* program;
@@ -149,7 +150,8 @@ int32_t extract_entry(TnProgram* program, TarFile& tar, int32_t location, const 
 
   int32_t mode = tar.Mode() & 0777;  // permission bits only: no setuid, setgid or sticky bit from an archive
   if (tar.Type() == TarDirectoryEntry) {
-    if (!tnFile_Exists(program, location, path.c_str(), -1) && tnFile_MakeDirectory(program, location, path.c_str(), -1) < 0)
+    if (!tnFile_Exists(program, location, path.c_str(), -1) &&
+        tnFile_MakeDirectory(program, location, path.c_str(), -1) < 0)
       return 0;
     tnFile_Change_Mode(program, location, path.c_str(), -1, mode);
     return 1;

@@ -180,14 +180,13 @@ int32_t TarFile::ExtractTo(TnFile* target) {
   return 1;
 }
 
-int32_t TarFile::AddFile(TnFile* source, int32_t location, const char* path, int32_t pathLength,
-                         const char* entryName, int32_t nameLength, int32_t entryMode, int32_t entryUid,
-                         int32_t entryGid) {
+int32_t TarFile::AddFile(TnFile* source, int32_t location, const char* path, int32_t pathLength, const char* entryName,
+                         int32_t nameLength, int32_t entryMode, int32_t entryUid, int32_t entryGid) {
   int32_t length = tnFile_Size(program, location, path, pathLength);
   if (length < 0) return 0;
   unsigned char header[tar_block];
   header_fill(header, entryName, nameLength, entryMode, entryUid, entryGid, length,
-                   tnFile_Time(program, location, path, pathLength));
+              tnFile_Time(program, location, path, pathLength));
   if (WriteData(header, tar_block) < 0) return 0;
   // Exactly the size the header gives: a file that grew is cut, one that
   // shrank is padded with zeros, so later headers stay where they belong.

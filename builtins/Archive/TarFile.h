@@ -105,7 +105,7 @@ private:
 
 // A header for a regular file as the archiver writes it; the checksum last.
 void header_fill(unsigned char* header, const char* name, int32_t nameLength, int32_t mode, int32_t uid, int32_t gid,
-          int32_t size, int32_t mtime);
+                 int32_t size, int32_t mtime);
 // The sum of all bytes, the checksum field counted as blanks.
 int64_t header_checksum(const unsigned char* header);
 // The octal number in the first length bytes; false when it does not fit 31 bits.

@@ -24,7 +24,7 @@ void field(unsigned char* header, int32_t offset, int32_t length, const char* fo
 }  // namespace
 
 void header_fill(unsigned char* header, const char* name, int32_t nameLength, int32_t mode, int32_t uid, int32_t gid,
-          int32_t size, int32_t mtime) {
+                 int32_t size, int32_t mtime) {
   std::memset(header, 0, tar_block);
   std::memcpy(header, name, size_t(nameLength < 99 ? nameLength : 99));
   field(header, 100, 8, "%.*o", 7, unsigned(mode));
@@ -77,10 +77,14 @@ int32_t header_entry_type(unsigned char flag, const char* name) {
       size_t length = std::strlen(name);
       return length > 0 && name[length - 1] == '/' ? TarDirectoryEntry : TarFileEntry;
     }
-    case '5': return TarDirectoryEntry;
-    case '1': return TarHardLink;
-    case '2': return TarSymbolicLink;
-    default: return TarOther;
+    case '5':
+      return TarDirectoryEntry;
+    case '1':
+      return TarHardLink;
+    case '2':
+      return TarSymbolicLink;
+    default:
+      return TarOther;
   }
 }
 

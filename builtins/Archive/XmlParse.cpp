@@ -33,8 +33,7 @@ bool ends_name(char c) { return is_space(c) || c == '/' || c == '>'; }
 
 int32_t count_lines(const char* bytes, int32_t n) {
   int32_t lines = 0;
-  for (const char* p = bytes; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(bytes + n - p)))); p++)
-    lines++;
+  for (const char* p = bytes; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(bytes + n - p)))); p++) lines++;
   return lines;
 }
 
@@ -42,7 +41,11 @@ int32_t count_lines(const char* bytes, int32_t n) {
 class Machine {
 public:
   Machine(TnProgram* program, XmlParseContext* context, TnVariable* output)
-      : program(program), context(context), state(context->current), output(output), token(program, 512),
+      : program(program),
+        context(context),
+        state(context->current),
+        output(output),
+        token(program, 512),
         text(program, 512) {}
 
   enum Outcome { Continue, Failed, Saved };
@@ -167,7 +170,8 @@ Machine::Outcome Machine::Chunk() {
         }
         break;
       case Cdata:
-        if (c == '>' && token.length >= 2 && token.bytes[token.length - 1] == ']' && token.bytes[token.length - 2] == ']') {
+        if (c == '>' && token.length >= 2 && token.bytes[token.length - 1] == ']' &&
+            token.bytes[token.length - 2] == ']') {
           text.Append(token.bytes, token.length - 2);
           at = Text;
         } else {
@@ -334,9 +338,12 @@ int32_t xml_parse_run(TnProgram* program, XmlParseContext* context, TnVariable* 
       state->bufferLength = got;
     }
     switch (machine.Chunk()) {
-      case Machine::Failed: return 0;
-      case Machine::Saved: return 1;
-      case Machine::Continue: break;
+      case Machine::Failed:
+        return 0;
+      case Machine::Saved:
+        return 1;
+      case Machine::Continue:
+        break;
     }
   }
 }

@@ -20,7 +20,9 @@ void set_text(TnVariable* structure, const char* name, const char* text, int32_t
   tnVariable_SetValue(member(structure, name), text ? text : "", text ? length : 0);
 }
 
-int32_t integer_of(TnVariable* structure, const char* name) { return tnVariable_Value_Integer(member(structure, name)); }
+int32_t integer_of(TnVariable* structure, const char* name) {
+  return tnVariable_Value_Integer(member(structure, name));
+}
 
 // A host copy of a member's text.
 char* text_of(TnVariable* structure, const char* name, int32_t* length) {

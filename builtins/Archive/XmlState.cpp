@@ -47,7 +47,9 @@ XmlParseState* state_new(TnProgram* program) {
 }  // namespace
 
 Buffer::Buffer(TnProgram* program, int32_t capacity)
-    : program(program), bytes(static_cast<char*>(tnProgram_Allocate(program, capacity))), length(0),
+    : program(program),
+      bytes(static_cast<char*>(tnProgram_Allocate(program, capacity))),
+      length(0),
       capacity(capacity) {}
 
 Buffer::~Buffer() { tnProgram_Free(program, bytes); }

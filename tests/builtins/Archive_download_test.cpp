@@ -25,7 +25,7 @@ std::unique_ptr<test::LoopbackServer> serve(const std::string& status, const std
                                             int connections = 1) {
   return std::make_unique<test::LoopbackServer>(
       std::vector<test::ServerStep>{{"HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(length) +
-                                         "\r\nConnection: close\r\n\r\n" + body}},
+                                     "\r\nConnection: close\r\n\r\n" + body}},
       true, connections);
 }
 
@@ -79,7 +79,8 @@ TEST_F(DownloadTest, FailuresGiveMinusOne) {
   auto ok = serve("200 OK", pattern(20000), 20000, 2);
   EXPECT_EQ(Wget(url_of(*ok), "no/such/dir/file"), -1);
   // A write that fails: the file may not grow past 1000 bytes.
-  struct sigaction ignore{}, previous{};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &previous);
   rlimit limit{}, saved{};

@@ -72,8 +72,8 @@ TEST(ArchiveTable, Tnc1CompilesAPageCallingTheBuiltins) {
   auto compile = [&](const std::string& source) {
     test::write_file(dir / "page.tn", source);
     fs::remove(dir / "page.tna");
-    return test::run_program(TARN_BIN_DIR "/tnc1", {"tnc1", "-b", library, "-o", (dir / "page.tna").string(),
-                                                     (dir / "page.tn").string()});
+    return test::run_program(TARN_BIN_DIR "/tnc1",
+                             {"tnc1", "-b", library, "-o", (dir / "page.tna").string(), (dir / "page.tn").string()});
   };
   test::Outcome good = compile(
       "<i a=\"{tar_create('a.tar', 'data', 'tree', 'data', 'compress')}\">\n"

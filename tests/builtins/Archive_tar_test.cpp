@@ -36,7 +36,7 @@ std::map<std::string, std::string> files_below(const fs::path& root) {
 }
 
 int mode_of(const fs::path& path) {
-  struct stat status{};
+  struct stat status {};
   return lstat(path.c_str(), &status) == 0 ? int(status.st_mode & 07777) : -1;
 }
 
@@ -79,7 +79,8 @@ protected:
         {"sub/deeper/empty", ""},
     };
     if (long_name) expected[std::string(99, 'n')] = "long";
-    for (const auto& [name, bytes] : expected) Write(dir + "/" + (name[0] == 'n' ? std::string(120, 'n') : name), bytes);
+    for (const auto& [name, bytes] : expected)
+      Write(dir + "/" + (name[0] == 'n' ? std::string(120, 'n') : name), bytes);
     Write(dir + "/.hidden", "no");
     Write(dir + "/sub/.hdir/x", "no");
     fs::permissions(Data(dir + "/mode.sh"), fs::perms(0750));
@@ -109,7 +110,8 @@ protected:
         "import io, sys, tarfile\n"
         "with tarfile.open(sys.argv[1], 'w', format=tarfile.GNU_FORMAT) as t:\n"
         "  for i in range(2, len(sys.argv), 3):\n"
-        "    info = tarfile.TarInfo(sys.argv[i]); info.mode = int(sys.argv[i + 1], 8); data = sys.argv[i + 2].encode()\n"
+        "    info = tarfile.TarInfo(sys.argv[i]); info.mode = int(sys.argv[i + 1], 8); data = sys.argv[i + "
+        "2].encode()\n"
         "    if info.name.endswith('/'): info.type = tarfile.DIRTYPE\n"
         "    else: info.size = len(data)\n"
         "    t.addfile(info, io.BytesIO(data))\n";
@@ -137,11 +139,12 @@ TEST_F(TarTest, CreatedArchiveReadsBackWithGnuTarAndPython) {
   run_python("import sys, tarfile\nwith tarfile.open(sys.argv[1]) as t:\n  t.extractall(sys.argv[2])\n",
              {Data("plain.tar").string(), Data("python").string()});
   EXPECT_EQ(files_below(Data("python")), expected);
-  EXPECT_EQ(run_python("import sys, tarfile\n"
-                       "for m in tarfile.open(sys.argv[1]): print(m.name[:3], m.size, m.uid, m.gid, oct(m.mode), m.type)\n",
-                       {Data("plain.tar").string()}),
-            "a.t 6 0 0 0o644 b'\\x00'\nmod 10 0 0 0o750 b'\\x00'\nnnn 4 0 0 0o644 b'\\x00'\n"
-            "sub 1500 0 0 0o644 b'\\x00'\nsub 0 0 0 0o644 b'\\x00'\n");
+  EXPECT_EQ(
+      run_python("import sys, tarfile\n"
+                 "for m in tarfile.open(sys.argv[1]): print(m.name[:3], m.size, m.uid, m.gid, oct(m.mode), m.type)\n",
+                 {Data("plain.tar").string()}),
+      "a.t 6 0 0 0o644 b'\\x00'\nmod 10 0 0 0o750 b'\\x00'\nnnn 4 0 0 0o644 b'\\x00'\n"
+      "sub 1500 0 0 0o644 b'\\x00'\nsub 0 0 0 0o644 b'\\x00'\n");
 
   // Listed by the library itself: one element per file, owners zero and empty, type 0.
   Variable* desc = Fresh();
@@ -156,7 +159,7 @@ TEST_F(TarTest, CreatedArchiveReadsBackWithGnuTarAndPython) {
     for (const char* zero : {"uid", "gid", "type", "majordev", "minordev"}) EXPECT_EQ(integer(member(entry, zero)), 0);
     for (const char* empty : {"link", "user", "group"}) EXPECT_EQ(text(member(entry, empty)), "");
   }
-  struct stat status{};
+  struct stat status {};
   ASSERT_EQ(stat(Data("tree/a.txt").c_str(), &status), 0);
   EXPECT_EQ(integer(member(element(desc, 1), "timestamp")), int32_t(status.st_mtime));
 }
@@ -167,8 +170,8 @@ TEST_F(TarTest, CompressedArchiveIsBzip2OfThePlainOne) {
   struct Case {
     const char* flags;
     bool compressed;
-  } cases[] = {{"compress", true}, {"COMPRESS", true}, {"CoMpReSs", true},
-               {"compressx", false}, {"", false}, {"bzip2", false}};
+  } cases[] = {{"compress", true},   {"COMPRESS", true}, {"CoMpReSs", true},
+               {"compressx", false}, {"", false},        {"bzip2", false}};
   std::string plain = test::read_file(Data("plain.tar"));
   std::string reference = run({bzip2, "-2", "-c", Data("plain.tar").string()});
   for (const Case& c : cases) {
@@ -233,7 +236,8 @@ TEST_F(TarTest, GnuTarEntryTypesAreListed) {
   std::vector<std::pair<std::string, int32_t>> listed;
   for (int32_t i = 1; i <= 4; i++)
     listed.emplace_back(text(member(element(desc, i), "name")), integer(member(element(desc, i), "type")));
-  EXPECT_EQ(listed, (std::vector<std::pair<std::string, int32_t>>{{"dir/", 3}, {"dir/file", 0}, {"dir/soft", 2}, {"dir/hard", 1}}));
+  EXPECT_EQ(listed, (std::vector<std::pair<std::string, int32_t>>{
+                        {"dir/", 3}, {"dir/file", 0}, {"dir/soft", 2}, {"dir/hard", 1}}));
   EXPECT_EQ(text(member(element(desc, 3), "link")), "file");
   EXPECT_EQ(text(member(element(desc, 4), "link")), "dir/file");
   EXPECT_EQ(text(member(element(desc, 2), "user")), "root");
@@ -373,7 +377,8 @@ TEST_F(TarTest, DataFollowsTheSizeInTheHeader) {
   Write("grow/c.txt", "last");
   ASSERT_EQ(mkfifo(Data("grow/b.pipe").c_str(), 0644), 0);
   // The archiver may close the pipe before the writer is done with it.
-  struct sigaction ignore{}, previous{};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &previous);
   std::thread writer([path = Data("grow/b.pipe").string()] {

@@ -199,9 +199,20 @@ TEST_F(XmlTest, MalformedInputEndsCleanly) {
     std::string document;
     int32_t parsed;
   } cases[] = {
-      {"<", 1}, {"<a", 1}, {"<a b='", 1}, {"<a b=", 1}, {"<a><![CDATA[open", 1}, {"<a><!--", 1}, {"</", 1},
-      {"<?x", 1}, {">>>", 1}, {"<a></a></b>", 1}, {"<a><b></a>", 0}, {"<a><b/ ></c>", 0},
-      {std::string("<a>\0\xff<\0>\0</\0>", 14), 1}, {"<a><b><c></c></b></a><d></d>", 1},
+      {"<", 1},
+      {"<a", 1},
+      {"<a b='", 1},
+      {"<a b=", 1},
+      {"<a><![CDATA[open", 1},
+      {"<a><!--", 1},
+      {"</", 1},
+      {"<?x", 1},
+      {">>>", 1},
+      {"<a></a></b>", 1},
+      {"<a><b></a>", 0},
+      {"<a><b/ ></c>", 0},
+      {std::string("<a>\0\xff<\0>\0</\0>", 14), 1},
+      {"<a><b><c></c></b></a><d></d>", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.document);
@@ -290,9 +301,14 @@ const char* three_children = "<root r='1'>\n<item n='1'>one</item>\n<item n='2'>
 TEST_F(XmlSectionTest, OneSectionPerCall) {
   Write("items.xml", three_children);
   ASSERT_EQ(Init("items.xml", 1), 1);
-  EXPECT_EQ(Next(), std::make_tuple(1, 0, std::string("root @1:0\n attr r=1\n value=\\x0a\n  item @2:13\n   attr n=1\n   value=one\n")));
-  EXPECT_EQ(Next(), std::make_tuple(1, 0, std::string("root @1:0\n attr r=1\n value=\\x0a\n  item @3:36\n   attr n=2\n   value=two\n")));
-  EXPECT_EQ(Next(), std::make_tuple(1, 0, std::string("root @1:0\n attr r=1\n value=\\x0a\n  item @4:59\n   attr n=3\n")));
+  EXPECT_EQ(Next(),
+            std::make_tuple(
+                1, 0, std::string("root @1:0\n attr r=1\n value=\\x0a\n  item @2:13\n   attr n=1\n   value=one\n")));
+  EXPECT_EQ(Next(),
+            std::make_tuple(
+                1, 0, std::string("root @1:0\n attr r=1\n value=\\x0a\n  item @3:36\n   attr n=2\n   value=two\n")));
+  EXPECT_EQ(Next(),
+            std::make_tuple(1, 0, std::string("root @1:0\n attr r=1\n value=\\x0a\n  item @4:59\n   attr n=3\n")));
   EXPECT_EQ(std::get<1>(Next()), 1);
 }
 
@@ -322,7 +338,9 @@ TEST_F(XmlSectionTest, SavedStateContinuesInAnotherRun) {
   arguments.Add(saved);
   EXPECT_EQ(CallInteger("xml_parse_section_setstate", arguments), 1);
   saved->Release();
-  EXPECT_EQ(Next(), std::make_tuple(1, 0, std::string("root @1:0\n attr r=1\n value=\\x0a\n  item @3:36\n   attr n=2\n   value=two\n")));
+  EXPECT_EQ(Next(),
+            std::make_tuple(
+                1, 0, std::string("root @1:0\n attr r=1\n value=\\x0a\n  item @3:36\n   attr n=2\n   value=two\n")));
   EXPECT_EQ(std::get<2>(Next()), "root @1:0\n attr r=1\n value=\\x0a\n  item @4:59\n   attr n=3\n");
   EXPECT_EQ(std::get<1>(Next()), 1);
 }
