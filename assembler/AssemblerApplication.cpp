@@ -26,11 +26,6 @@ const char usage[] =
     "  - One or more warning ids, separated by commas\n"
     "  - The keyword \"all\", which indicates all warnings\n";
 
-bool equals_nocase(const char* text, const char* word) {
-  size_t length = std::strlen(text);
-  return length == std::strlen(word) && compare_nocase(text, word, uint32_t(length)) == 0;
-}
-
 }  // namespace
 
 AssemblerApplication::AssemblerApplication(int argc, char** argv)

@@ -1,23 +1,12 @@
 // Writing the compiled program file: the sections in their fixed order.
-#include <sys/stat.h>
-
 #include "assembler/AssemblerApplication.h"
 #include "assembler/AssemblerParser.h"
 #include "framework/File.h"
 #include "framework/TaggedFile.h"
+#include "framework/platform/FileSystem.h"
 #include "program/ProgramSections.h"
 
 namespace assembler {
-
-namespace {
-
-// Only a plain file is removed after a failed write, never a device.
-bool is_regular_file(const char* path) {
-  struct stat info;
-  return ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
-}
-
-}  // namespace
 
 int32_t AssemblerParser::Write(const char* path, int32_t, const uint8_t* signature) {
   program::ProgramSections sections{&names,       globals,    system,         functions, segments,
@@ -29,7 +18,7 @@ int32_t AssemblerParser::Write(const char* path, int32_t, const uint8_t* signatu
   // A path is kept once the output was opened: from then on it is ours to remove.
   bool opened = file.Path().length > 0;
   file.CloseFile();
-  if (opened && is_regular_file(path)) application->GetFileManager()->Delete(path);
+  if (opened && sys::output_may_be_removed(path)) application->GetFileManager()->Delete(path);
   return 1;
 }
 

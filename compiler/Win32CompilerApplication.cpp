@@ -1,11 +1,10 @@
 #include "compiler/Win32CompilerApplication.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "framework/platform/FileSystem.h"
 #include "framework/platform/Win32ExternalLibrary.h"
 #include "framework/platform/Win32FileManager.h"
 #include "framework/platform/WinSockNetwork.h"
@@ -35,9 +34,6 @@ const char* Win32CompilerApplication::LastErrorText() {
   return lastError;
 }
 
-int32_t Win32CompilerApplication::OutputIsPlainFile() {
-  struct stat info;
-  return lstat(outputName, &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode));
-}
+int32_t Win32CompilerApplication::OutputIsPlainFile() { return sys::output_may_be_removed(outputName); }
 
 }  // namespace compiler

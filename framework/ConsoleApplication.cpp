@@ -1,7 +1,6 @@
-#include <unistd.h>
-
 #include "framework/Application.h"
 #include "framework/Output.h"
+#include "framework/platform/Process.h"
 
 namespace {
 
@@ -25,8 +24,7 @@ ConsoleApplication::ConsoleApplication(int argument_count, char** arguments)
       host_name(new char[host_name_size]),
       argc(argument_count),
       argv(arguments) {
-  if (gethostname(host_name, host_name_size) != 0) host_name[0] = 0;
-  host_name[host_name_size - 1] = 0;
+  sys::host_name(host_name, host_name_size);
 }
 
 ConsoleApplication::~ConsoleApplication() {

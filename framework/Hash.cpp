@@ -1,6 +1,7 @@
 #include "framework/Hash.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -73,6 +74,11 @@ int compare_nocase(const void* a, const void* b, uint32_t n) {
     if (x != y) return x < y ? -1 : 1;
   }
   return 0;
+}
+
+bool equals_nocase(const char* a, const char* b) {
+  size_t length = std::strlen(a);
+  return length == std::strlen(b) && compare_nocase(a, b, uint32_t(length)) == 0;
 }
 
 uint32_t crc32_update(uint32_t crc, const void* data, uint32_t length) {

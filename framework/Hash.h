@@ -15,6 +15,8 @@ uint32_t lookup2_hash_nocase(const void* key, uint32_t length, uint32_t seed);
 // Compares exactly n bytes after ASCII lower-casing, bytes taken as signed
 // (0x80-0xFF sort first); -1, 0 or 1. Does not stop at a NUL.
 int compare_nocase(const void* a, const void* b, uint32_t n);
+// Two NUL-terminated texts equal but for ASCII case.
+bool equals_nocase(const char* a, const char* b);
 
 // Slot of a generated perfect-hash name table: disp has 2^t bytes.
 inline uint32_t perfect_hash_slot(uint32_t h, const uint8_t* disp, int t, int u) {

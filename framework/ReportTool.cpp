@@ -1,18 +1,17 @@
 #include "framework/ReportTool.h"
 
-#include <strings.h>
-
 #include <cstdio>
 
 #include "framework/Application.h"
 #include "framework/File.h"
+#include "framework/Hash.h"
 
 bool report_long_option(const char* name, const char* usage, const char* program_name) {
-  if (strcasecmp(name, "help") == 0) {
+  if (equals_nocase(name, "help")) {
     printf(usage, program_name);
     return true;
   }
-  if (strcasecmp(name, "version") == 0) {
+  if (equals_nocase(name, "version")) {
     fputs("5.20", stdout);
     return true;
   }

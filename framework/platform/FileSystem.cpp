@@ -129,6 +129,11 @@ bool stat_handle(int handle, FileInfo* info) {
   return true;
 }
 
+bool output_may_be_removed(const char* path) {
+  struct stat st;
+  return stat(native_path(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool is_not_found(int error) { return error == ENOENT || error == ENOTDIR; }
 bool is_access_denied(int error) { return error == EACCES || error == EPERM; }
 

@@ -47,6 +47,11 @@ inline bool same_file(const FileInfo& a, const FileInfo& b) {
   return a.device == b.device && a.inode == b.inode;
 }
 
+// The one rule of tnc1 and tnasm for an output that failed half-written:
+// remove it only when the path leads to a plain file, never when it leads to
+// a device, a pipe or a directory (/dev/stdout is a link to a pipe) or nowhere.
+bool output_may_be_removed(const char* path);
+
 // The error means that the file, or a directory on its way, is missing.
 bool is_not_found(int error);
 // The error means that the system refused access.

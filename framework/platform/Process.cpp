@@ -61,4 +61,9 @@ bool search_program_directories(const std::function<bool(const char* directory, 
   return probe(own.c_str(), static_cast<int32_t>(own.size()));
 }
 
+void host_name(char* buffer, size_t size) {
+  if (gethostname(buffer, size) != 0) buffer[0] = 0;
+  buffer[size - 1] = 0;
+}
+
 }  // namespace sys

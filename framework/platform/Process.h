@@ -1,6 +1,7 @@
 // Child programs and the running program's own place, on POSIX.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,6 +18,10 @@ bool run_program(const std::string& path, const std::vector<std::string>& argume
 
 // The directory that holds the running program, without a trailing '/'.
 std::string program_directory();
+
+// The machine's name in buffer (size >= 1), NUL-terminated and cut to fit;
+// empty when the system gives none.
+void host_name(char* buffer, size_t size);
 
 // True when path names a regular file that this process may execute.
 bool is_executable(const std::string& path);

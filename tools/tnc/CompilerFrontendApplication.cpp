@@ -1,12 +1,11 @@
 #include "tools/tnc/CompilerFrontendApplication.h"
 
-#include <strings.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "framework/File.h"
+#include "framework/Hash.h"
 
 namespace tnc {
 
@@ -89,10 +88,10 @@ int32_t CompilerFrontendApplication::HandleShortOption(char letter, const char* 
 }
 
 int32_t CompilerFrontendApplication::HandleLongOption(const char* name, const char*) {
-  if (strcasecmp(name, "help") == 0) {
+  if (equals_nocase(name, "help")) {
     printf(usage_text, GetProgramName());
     exitRequested = true;
-  } else if (strcasecmp(name, "version") == 0) {
+  } else if (equals_nocase(name, "version")) {
     fputs(default_engine_version, stdout);
     exitRequested = true;
   }
