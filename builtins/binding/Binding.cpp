@@ -2,12 +2,11 @@
 // host entries by name, and each forwarder passes its call to the bound address.
 #include "builtins/binding/BuiltinLibrary.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 
 #include "framework/Hash.h"
+#include "framework/platform/Win32ExternalLibrary.h"
 
 namespace {
 
@@ -35,7 +34,7 @@ HostApiTable& host_api_table() { return host_api; }
 TARN_EXPORT void* tarn_register_library(void* module) {
   void* address = nullptr;
   for (int32_t i = 0; i < host_entry_count; i++) {
-    address = dlsym(module, host_entry_names[i]);
+    address = sys::module_symbol(module, host_entry_names[i]);
     host_api.entries[i] = reinterpret_cast<HostEntryAddress>(address);
   }
   return address;

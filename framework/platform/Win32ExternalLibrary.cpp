@@ -14,6 +14,8 @@ using RegisterLibrary = void* (*)(void* module);
 
 }  // namespace
 
+void* sys::module_symbol(void* module, const char* name) { return dlsym(module, name); }
+
 Win32ExternalLibrary::Win32ExternalLibrary(TarnApplication* application, const char* path, void* host_module)
     : ExternalLibrary(application, path), hostModule(host_module) {}
 

@@ -4,6 +4,11 @@
 
 #include "framework/ExternalLibrary.h"
 
+namespace sys {
+// The address of name in a loaded module (a dlopen handle), or null.
+void* module_symbol(void* module, const char* name);
+}  // namespace sys
+
 class Win32ExternalLibrary : public ExternalLibrary {
 public:
   Win32ExternalLibrary(TarnApplication* application, const char* path, void* host_module);
