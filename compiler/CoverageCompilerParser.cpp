@@ -10,7 +10,7 @@ CoverageCompilerParser::CoverageCompilerParser(CompilerOutput* output,
                                                ExternalCallManager* builtins,
                                                CompilerApplication* application,
                                                int32_t defaultFunctionFlags)
-    : FileCompilerParser(nullptr, builtins, application, defaultFunctionFlags, 0, output) {}
+    : SilentEmit<FileCompilerParser>(nullptr, builtins, application, defaultFunctionFlags, 0, output) {}
 
 CoverageCompilerParser::~CoverageCompilerParser() {
   List<int> ascending(false);

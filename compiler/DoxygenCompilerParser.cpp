@@ -8,7 +8,7 @@ namespace compiler {
 
 DoxygenCompilerParser::DoxygenCompilerParser(CompilerOutput* output, ExternalCallManager* builtins,
                                              CompilerApplication* application)
-    : FileCompilerParser(nullptr, builtins, application, -1, 0, output) {}
+    : SilentEmit<FileCompilerParser>(nullptr, builtins, application, -1, 0, output) {}
 
 DoxygenCompilerParser::~DoxygenCompilerParser() { output->Flush(); }
 

@@ -7,7 +7,7 @@ namespace compiler {
 
 // Its own constants and variables: nothing it numbers reaches an output.
 FilterParser::FilterParser(CompilerParser* parent, FunctionTable* calledFunctions)
-    : CompilerParser(nullptr, nullptr, nullptr, -1, 1), owner(parent),
+    : SilentEmit<CompilerParser>(nullptr, nullptr, nullptr, -1, 1), owner(parent),
       ownerCalls(calledFunctions) {}
 
 int32_t FilterParser::HandleOperator(int32_t id, int32_t precedence, int32_t arity,

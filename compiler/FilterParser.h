@@ -3,10 +3,11 @@
 #pragma once
 
 #include "compiler/CompilerParser.h"
+#include "compiler/SilentEmit.h"
 
 namespace compiler {
 
-class FilterParser : public CompilerParser {
+class FilterParser : public SilentEmit<CompilerParser> {
 public:
   FilterParser(CompilerParser* parent, FunctionTable* calledFunctions);
 
@@ -15,32 +16,8 @@ public:
   int32_t BeginCall(const char* text, int32_t length, int32_t inlineCall) override;
   int32_t StringOperand(const char* text, int32_t length) override;
   int32_t EndOfFile(int32_t status) override { return status; }
-  int32_t EmitVariableAccess(int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
-  int32_t EmitAssembly(const char*, int32_t) override { return 0; }
   int32_t EmitTextWith(const char*, int32_t, int32_t) override { return 0; }
-  int32_t WriteLabelName(int32_t, int32_t) override { return 0; }
-  int32_t EmitString(Output*, const char*, int32_t, int32_t, int32_t) override { return 0; }
-  int32_t EmitVariable(Output*, const char*, int32_t, int32_t, int32_t) override { return 0; }
-  int32_t EmitLabel(int32_t, int32_t) override { return 0; }
-  int32_t EmitJump(int32_t, int32_t, int32_t) override { return 0; }
-  int32_t EmitJumpCount(int32_t, int32_t, int32_t, int32_t) override { return 0; }
-  int32_t EmitOperandText(int32_t, const char*, int32_t, int32_t) override { return 0; }
-  int32_t EmitOpcode(int32_t, int32_t = 0, int32_t = 0) override { return 0; }
-  int32_t EmitOpcodeDouble(int32_t, double) override { return 0; }
-  int32_t EmitVersion(int32_t, int32_t) override { return 0; }
-  int32_t EmitLocalized(const char*, int32_t, const char*, int32_t, const char*,
-                        int32_t) override {
-    return 0;
-  }
-  int32_t EmitFunction(const char*, int32_t, int32_t, int32_t, int32_t) override { return 0; }
-  int32_t EmitEndFunction() override { return 0; }
-  int32_t EmitParameter(const char*, int32_t, int32_t, int32_t) override { return 0; }
-  int32_t EmitIdent(Output*, const char*, int32_t) override { return 0; }
-  int32_t EmitDisableLogging() override { return 0; }
-  int32_t EmitEndOfFile() override { return 0; }
   CompilerOutput* SwapOutput(CompilerOutput*) override { return nullptr; }
-  int32_t EmitCollected(StringOutput*) override { return 0; }
-  int32_t WriteQuoted(const char*, int32_t, int32_t) override { return 0; }
   void SetLastFile() override {}
   CompilerOutput* CurrentOutput() override { return nullptr; }
 
