@@ -22,6 +22,7 @@ const char not_seekable[] = "File is not seekable";
 constexpr int32_t row_size = 12;
 constexpr int32_t directory_step = 16;
 constexpr int32_t flags_create = 15;  // read, write, create, truncate
+constexpr int32_t write_buffer = 1 << 16;
 
 // File::Read may stop early; keep reading until the length or the end.
 int32_t read_fully(File* file, void* buffer, int32_t length) {
@@ -59,6 +60,8 @@ bool TaggedFile::FailWithFileError() {
 }
 
 void TaggedFile::CloseFile() {
+  if (file) Flush();
+  pendingBytes = 0;
   delete file;
   file = nullptr;
   openSection = nullptr;
@@ -105,15 +108,39 @@ void TaggedFile::BeginSection(uint32_t tag) {
   sectionStart = writePosition;
 }
 
+// Hands bytes to the file, going on after a short write; false (with the
+// file's error) when it takes no more.
+bool TaggedFile::WriteOut(const void* buffer, int32_t length) {
+  for (int32_t done = 0; done < length;) {
+    int32_t n = file->Write(static_cast<const uint8_t*>(buffer) + done, length - done);
+    if (n <= 0) return FailWithFileError();
+    done += n;
+  }
+  return true;
+}
+
+bool TaggedFile::Flush() {
+  int32_t length = pendingBytes;
+  pendingBytes = 0;
+  return WriteOut(pending.get(), length);
+}
+
 int32_t TaggedFile::Write(const void* buffer, int32_t length) {
-  int32_t written = file ? file->Write(buffer, length) : -1;
-  if (written < 0) {
+  if (!file || length < 0) {
     FailWithFileError();
     return -1;
   }
-  writePosition = int32_t(uint32_t(writePosition) + uint32_t(written));
-  sectionBytes = int32_t(uint32_t(sectionBytes) + uint32_t(written));
-  return written;
+  if (pendingBytes + int64_t(length) > write_buffer && !Flush()) return -1;
+  if (length >= write_buffer) {
+    if (!WriteOut(buffer, length)) return -1;
+  } else if (length) {
+    if (!pending) pending = std::make_unique<uint8_t[]>(write_buffer);
+    std::memcpy(pending.get() + pendingBytes, buffer, size_t(length));
+    pendingBytes += length;
+  }
+  writePosition = int32_t(uint32_t(writePosition) + uint32_t(length));
+  sectionBytes = int32_t(uint32_t(sectionBytes) + uint32_t(length));
+  return length;
 }
 
 bool TaggedFile::WriteAll(const void* buffer, int32_t length) {
@@ -146,6 +173,7 @@ bool TaggedFile::WriteHeader() {
 }
 
 bool TaggedFile::WriteDirectory() {
+  if (!Flush()) return false;
   if (!SeekTo(directoryOffset)) return Fail(not_seekable);
   auto rows = std::make_unique<uint8_t[]>(size_t(sectionCount) * row_size + 1);
   for (uint32_t i = 0; i < sectionCount; ++i) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "framework/String.h"
 
@@ -56,6 +57,8 @@ public:
   int32_t EndSection();
   bool Finish();
   // Write of the whole buffer; a short write keeps the file's error text.
+  // Small writes are gathered, so a failure may show only at a later write
+  // or at Finish.
   bool WriteAll(const void* buffer, int32_t length);
 
   // Reading
@@ -87,6 +90,8 @@ private:
   bool WriteHeader();
   bool WriteDirectory();
   bool SeekTo(uint64_t position);
+  bool WriteOut(const void* buffer, int32_t length);
+  bool Flush();
   const TaggedFileSection* Select(uint32_t tag);
   bool CutToSection(uint64_t position, int32_t& length);
   bool ReadFromFile(void* buffer, int32_t length);
@@ -109,4 +114,7 @@ private:
   int32_t sectionStart = tagged_file_header_size;
   int32_t writePosition = tagged_file_header_size;
   int32_t sectionBytes = 0;
+  // Bytes written but not yet handed to the file: one write per buffer full.
+  std::unique_ptr<uint8_t[]> pending;
+  int32_t pendingBytes = 0;
 };

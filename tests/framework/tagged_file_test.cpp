@@ -218,9 +218,15 @@ TEST(TaggedFile, ShortWriteFailsWithTheFilesError) {
   TaggedFile file(&files);
   ASSERT_TRUE(file.Create("out", nullptr, 0));
   file.BeginSection(dict);
-  EXPECT_FALSE(file.WriteAll("0123456789ab", 12));
+  // Small writes are gathered: the failure shows when they reach the file.
+  EXPECT_TRUE(file.WriteAll("0123456789ab", 12));
   file.EndSection();
   EXPECT_FALSE(file.Finish());
+  EXPECT_EQ(error_of(file), "disk full");
+  // A write larger than the gathering buffer goes to the file at once.
+  ASSERT_TRUE(file.Create("out", nullptr, 0));
+  file.BeginSection(dict);
+  EXPECT_FALSE(file.WriteAll(Bytes(1 << 17, 7).data(), 1 << 17));
   EXPECT_EQ(error_of(file), "disk full");
 }
 
