@@ -28,7 +28,9 @@ namespace compiler {
 
 class SymbolTable : public HashTable<Symbol> {
 public:
-  explicit SymbolTable(bool caseInsensitive) : HashTable<Symbol>(true, caseInsensitive, 12, 512) {}
+  // In memory only, so the buckets grow with the names: the string
+  // constants of a large page run to hundreds of thousands.
+  explicit SymbolTable(bool caseInsensitive) : HashTable<Symbol>(true, caseInsensitive, 12, 512, true) {}
   int32_t Count() const { return count; }
   // The number of the name, or -1.
   int32_t Number(const char* text, int32_t length) {

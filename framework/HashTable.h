@@ -37,9 +37,14 @@ class HashTable {
   static constexpr int32_t kGrowth = 512;
 
 public:
-  HashTable(bool owns, bool case_insensitive, int32_t bits = 12, int32_t capacity = 512)
+  // A table with growing buckets doubles them whenever it holds as many
+  // items, so that a lookup stays short however many it holds; the others
+  // keep their bucket count, as the tables written into files must.
+  HashTable(bool owns, bool case_insensitive, int32_t bits = 12, int32_t capacity = 512,
+            bool growing_buckets = false)
       : owns(owns),
         caseInsensitive(case_insensitive),
+        growingBuckets(growing_buckets),
         heads(new int32_t[size_t{1} << bits]),
         bits(bits),
         bucketCount(int32_t{1} << bits),
@@ -108,12 +113,10 @@ public:
   // returns the slot. Duplicates are not checked.
   int32_t Insert(T* item) {
     if (count == capacity) Grow();
+    if (growingBuckets && count >= bucketCount) Rehash();
     int32_t s = count;
     items[s] = item;
-    int32_t* link = &heads[HashOf(item)];
-    while (*link != -1 && Compare(item, items[*link]) >= 0) link = &next[*link];
-    next[s] = *link;
-    *link = s;
+    Link(s);
     count = s + 1;
     return s;
   }
@@ -150,6 +153,7 @@ public:
 protected:
   bool owns;
   bool caseInsensitive;
+  bool growingBuckets;
   int32_t* heads;
   int32_t bits;
   int32_t bucketCount;
@@ -168,6 +172,25 @@ private:
   void FreeItems() {
     if (!owns) return;
     for (int32_t s = 0; s < count; ++s) delete items[s];
+  }
+
+  // Links the slot's item after every equal key in its chain.
+  void Link(int32_t s) {
+    int32_t* link = &heads[HashOf(items[s])];
+    while (*link != -1 && Compare(items[s], items[*link]) >= 0) link = &next[*link];
+    next[s] = *link;
+    *link = s;
+  }
+
+  // Twice the buckets; relinking in slot order keeps equal keys in their order.
+  void Rehash() {
+    delete[] heads;
+    ++bits;
+    bucketCount *= 2;
+    heads = new int32_t[size_t(bucketCount)];
+    std::fill_n(heads, bucketCount, -1);
+    for (int32_t s = 0; s < count; ++s)
+      if (items[s]) Link(s);
   }
 
   // Doubles (by at least 512 slots) so that filling a table costs linear time.

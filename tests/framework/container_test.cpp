@@ -204,7 +204,7 @@ TEST(HashTable, OwningTablesFreeWhatTheyHoldButNeverWhatWasRemoved) {
 // Random inserts, removals, lookups and walks against a model in which an
 // equal key means equal length and equal bytes after the table's folding.
 template <HashKeyOrder O>
-void RunHashTableModel(bool case_insensitive, int bits, int capacity, unsigned seed) {
+void RunHashTableModel(bool case_insensitive, int bits, int capacity, unsigned seed, bool growing = false) {
   using T = Item<O>;
   const bool fold = O == HashKeyOrder::NoCase || (O == HashKeyOrder::Table && case_insensitive);
   const std::vector<std::string> pool = {"", "a", "A", "b", "ab", "aB", "Ab", "ba", "abc", "ABC", "abd",
@@ -212,7 +212,7 @@ void RunHashTableModel(bool case_insensitive, int bits, int capacity, unsigned s
   std::mt19937 rng(seed);
   Counted::live = 0;
   {
-    ProbedTable<T> table(true, case_insensitive, bits, capacity);
+    ProbedTable<T> table(true, case_insensitive, bits, capacity, growing);
     struct Slot { std::string key; T* item; };
     std::vector<Slot> model;  // slot index -> key and item (null once removed)
     auto same = [&](const std::string& a, const std::string& b) { return fold ? Lower(a) == Lower(b) : a == b; };
@@ -267,6 +267,23 @@ TEST(HashTable, BehavesLikeAModelOfSlotsAndEqualKeys) {
   RunHashTableModel<HashKeyOrder::Table>(false, 2, 2, 3);
   RunHashTableModel<HashKeyOrder::Bytes>(true, 1, 8, 4);
   RunHashTableModel<HashKeyOrder::Bytes>(false, 12, 512, 5);
+  // Buckets that double as the table fills.
+  RunHashTableModel<HashKeyOrder::Table>(true, 1, 2, 6, true);
+  RunHashTableModel<HashKeyOrder::Bytes>(false, 2, 4, 7, true);
+}
+
+TEST(HashTable, GrowingBucketsKeepOneItemPerBucketAtMost) {
+  using T = Item<HashKeyOrder::Table>;
+  ProbedTable<T> fixed(true, false, 4, 16), growing(true, false, 4, 16, true);
+  for (int i = 0; i < 3000; ++i) {
+    fixed.Insert(new T("k" + std::to_string(i), i));
+    growing.Insert(new T("k" + std::to_string(i), i));
+  }
+  EXPECT_EQ(fixed.bucketCount, 16);
+  EXPECT_EQ(growing.bucketCount, 4096);
+  EXPECT_EQ(growing.HashKey("k7"), int32_t(lookup2_hash("k7", 2, 0) & 4095));
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(growing.Find(("k" + std::to_string(i)).c_str())->id, i);
+  growing.ExpectChainsOrdered();
 }
 
 // ---- List ----
