@@ -317,16 +317,8 @@ TEST_F(File, PathsNeverLeaveTheirRoot) {
 
 namespace {
 
-// tnc1 with -b checks a page that calls every function of the table, and
-// declares each one as external.
 TEST(FilePage, Tnc1CompilesCallsOfEveryFunction) {
-  std::string page = test::page_calling_every_function(kLibrary);
-  ASSERT_FALSE(page.empty());
-  test::PageCompile compiled = test::compile_with_library(kLibrary, page);
-  EXPECT_EQ(compiled.status, 0) << compiled.messages;
-  size_t declared = 0;
-  for (size_t at = 0; (at = compiled.assembly.find("\texternal\t", at)) != std::string::npos; ++at) ++declared;
-  EXPECT_EQ(declared, size_t(std::count(page.begin(), page.end(), '\n')));
+  test::expect_every_function_compiles(kLibrary);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -52,6 +54,18 @@ inline PageCompile compile_with_library(const std::string& library, const std::s
   result.assembly = read_file(dir / "page.tna");
   std::filesystem::remove_all(dir);
   return result;
+}
+
+// tnc1 with -b checks a page that calls every function of the library's
+// table, and declares each one as external.
+inline void expect_every_function_compiles(const std::string& library) {
+  std::string page = page_calling_every_function(library);
+  ASSERT_FALSE(page.empty());
+  PageCompile compiled = compile_with_library(library, page);
+  EXPECT_EQ(compiled.status, 0) << compiled.messages;
+  size_t declared = 0;
+  for (size_t at = 0; (at = compiled.assembly.find("\texternal\t", at)) != std::string::npos; ++at) ++declared;
+  EXPECT_EQ(declared, size_t(std::count(page.begin(), page.end(), '\n')));
 }
 
 }  // namespace test
