@@ -6,6 +6,7 @@
 #   BUILD_DIR  build tree (default: build); the programs are built there
 #   BYTES      size of each generated source (default: 8388608)
 #   RUNS       timed runs per program (default: 7)
+#   WORKLOAD   code (default) or pages: mostly HTML text, as real pages are
 #   --profile  also runs tnc1 and tnasm under callgrind on a smaller source
 #              and prints the functions with the most instructions
 set -euo pipefail
@@ -14,6 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 bytes=${BYTES:-8388608}
 runs=${RUNS:-7}
+workload=${WORKLOAD:-code}
 profile=0
 [ "${1:-}" = "--profile" ] && profile=1
 
@@ -35,7 +37,7 @@ bin=$build/bin
 work=$build/bench-compile
 mkdir -p "$work"
 cd "$work"
-python3 "$root/bench/gen_source.py" page.tn page.lua "$bytes"
+python3 "$root/bench/gen_source.py" page.tn page.lua "$bytes" "$workload"
 tn_bytes=$(stat -c %s page.tn)
 lua_bytes=$(stat -c %s page.lua)
 
@@ -73,7 +75,7 @@ for ((i = 0; i < runs; i++)); do
   for p in "${!names[@]}"; do run "$p"; done
 done
 
-echo "Sources: page.tn $tn_bytes bytes, page.lua $lua_bytes bytes; $runs runs each, taking turns."
+echo "Workload $workload. Sources: page.tn $tn_bytes bytes, page.lua $lua_bytes bytes; $runs runs each, taking turns."
 echo
 echo "| program | source bytes | best ms | median ms | MB/s (best) | least cpu ms | peak MiB |"
 echo "|---|---|---|---|---|---|---|"
@@ -92,7 +94,7 @@ echo "Machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut 
 
 if [ "$profile" = 1 ]; then
   # Instruction counts do not depend on the load of the machine.
-  python3 "$root/bench/gen_source.py" small.tn small.lua 1048576
+  python3 "$root/bench/gen_source.py" small.tn small.lua 1048576 "$workload"
   "$bin/tnc1" -o small.tna small.tn
   echo
   echo "| program | source bytes | instructions | instructions per source byte |"

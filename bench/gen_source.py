@@ -10,7 +10,12 @@ the top level that calls them. One syntax tree per module is printed in both
 languages, so the two programs differ only in their notation; each language
 takes modules until it reaches the target size.
 
-usage: gen_source.py OUT.tn OUT.lua [BYTES]
+The "pages" workload is what real pages look like: sections of HTML
+(headings, paragraphs, tables, forms, navigation, style and script blocks)
+make up most of the bytes, with occasional TnEVAL, TnIF, loops, assignments
+and attributes holding brace expressions among them.
+
+usage: gen_source.py OUT.tn OUT.lua [BYTES] [code|pages]
 """
 
 import sys
@@ -53,6 +58,9 @@ WORDS = ["Your", "order", "has", "been", "received", "and", "will", "ship",
          "the", "limit", "Please", "check", "details", "below", "items",
          "in", "stock", "&amp;", "more", "&nbsp;", "today"]
 HTML_TAGS = ["p", "div", "span", "li", "td", "em", "strong", "h3"]
+SECTIONS = ["heading", "paragraph", "paragraph", "paragraph", "table", "form", "nav", "style", "script", "list"]
+CSS_PROPERTIES = ["margin: 0 auto", "padding: 4px 8px", "color: #333", "font-size: 14px",
+                  "border: 1px solid #ccc", "background: #f8f8f8", "display: block", "width: 100%"]
 CLASSES = ["row", "cell", "price", "note", "odd", "even", "total", "wide"]
 
 
@@ -99,8 +107,9 @@ class Scope:
 
 
 class Gen:
-    def __init__(self, rng):
+    def __init__(self, rng, pages=False):
         self.r = rng
+        self.pages = pages
         self.functions = []   # (name, parameter count) of every function so far
         self.used_names = set()
 
@@ -183,7 +192,89 @@ class Gen:
         parts.append(("text", "</%s>" % tag))
         return parts
 
+    def words(self, low, spread):
+        return " ".join(self.r.pick(WORDS) for _ in range(low + self.r.below(spread)))
+
+    def text_part(self, sc):
+        """A run of page text, now and then with a brace expression or a TnEVAL in it."""
+        r = self.r
+        k = r.below(100)
+        if k < 4:
+            return [("text", "<a href=\"/%s?id=" % r.pick(NOUNS)), ("expr", self.num_expr(sc, 1)),
+                    ("text", "\">" + self.words(1, 3) + "</a> ")]
+        if k < 8:
+            return [("text", self.words(2, 6) + " "), ("eval", self.text_expr(sc, 1)), ("text", " ")]
+        return [("text", self.words(6, 20) + " ")]
+
+    def section(self, sc):
+        """Lines of HTML for one part of a page."""
+        r = self.r
+        kind = r.pick(SECTIONS)
+        lines = []
+        if kind == "heading":
+            level = 1 + r.below(3)
+            lines.append([("text", "<h%d id=\"%s-%d\">%s</h%d>" % (level, r.pick(NOUNS), r.below(1000),
+                                                                    self.words(2, 5), level))])
+        elif kind == "paragraph":
+            for _ in range(1 + r.below(3)):
+                parts = [("text", "<p class=\"%s\">" % r.pick(CLASSES))]
+                for _ in range(1 + r.below(3)):
+                    parts += self.text_part(sc)
+                lines.append(parts + [("text", "</p>")])
+        elif kind == "table":
+            lines.append([("text", "<table class=\"%s\"><tr><th>%s</th><th>%s</th><th>%s</th></tr>"
+                           % (r.pick(CLASSES), r.pick(WORDS), r.pick(WORDS), r.pick(WORDS)))])
+            for _ in range(2 + r.below(6)):
+                cells = [("text", "<tr class=\"%s\">" % r.pick(CLASSES))]
+                for _ in range(3):
+                    cells.append(("text", "<td>" + self.words(1, 4) + "</td>"))
+                if r.chance(15):
+                    cells += [("text", "<td title=\""), ("expr", self.text_expr(sc, 1)), ("text", "\">-</td>")]
+                lines.append(cells + [("text", "</tr>")])
+            lines.append([("text", "</table>")])
+        elif kind == "form":
+            noun = r.pick(NOUNS)
+            lines.append([("text", "<form method=\"post\" action=\"/%s/%s\">" % (noun, r.pick(VERBS)))])
+            for _ in range(2 + r.below(4)):
+                field = r.pick(MEMBERS)
+                lines.append([("text", "<label for=\"%s-%s\">%s</label> <input type=\"text\" name=\"%s\" "
+                               "id=\"%s-%s\" size=\"%d\">" % (noun, field, self.words(1, 3), field, noun, field,
+                                                                 10 + r.below(40)))])
+            lines.append([("text", "<button type=\"submit\">%s</button></form>" % self.words(1, 2))])
+        elif kind == "nav":
+            lines.append([("text", "<nav><ul class=\"menu\">")])
+            for _ in range(3 + r.below(5)):
+                noun = r.pick(NOUNS)
+                lines.append([("text", "<li><a href=\"/%s/%s\">%s</a></li>" % (noun, r.pick(VERBS), noun))])
+            lines.append([("text", "</ul></nav>")])
+        elif kind == "style":
+            lines.append([("text", "<style>")])
+            for _ in range(2 + r.below(5)):
+                props = "; ".join(r.pick(CSS_PROPERTIES) for _ in range(1 + r.below(4)))
+                lines.append([("text", ".%s-%s %s { %s }" % (r.pick(CLASSES), r.pick(NOUNS), r.pick(HTML_TAGS), props))])
+            lines.append([("text", "</style>")])
+        elif kind == "script":
+            lines.append([("text", "<script>")])
+            for _ in range(2 + r.below(4)):
+                lines.append([("text", "document.getElementById(\"%s-%d\").textContent = \"%s\";"
+                               % (r.pick(NOUNS), r.below(1000), self.words(1, 4)))])
+            lines.append([("text", "</script>")])
+        else:
+            lines.append([("text", "<ul class=\"%s\">" % r.pick(CLASSES))])
+            for _ in range(2 + r.below(6)):
+                lines.append([("text", "<li>")] + self.text_part(sc) + [("text", "</li>")])
+            lines.append([("text", "</ul>")])
+        return ("html", lines)
+
+    def page_statement(self, sc, depth, loops):
+        """Mostly page text; now and then a statement of the code workload."""
+        if depth <= 0 or self.r.chance(92):
+            return self.section(sc)
+        return self.statement(sc, depth, loops)
+
     def block(self, sc, depth, count, loops):
+        if self.pages:
+            return [self.page_statement(sc, depth, loops) for _ in range(count)]
         return [self.statement(sc, depth, loops) for _ in range(count)]
 
     def statement(self, sc, depth, loops):
@@ -258,7 +349,7 @@ class Gen:
         sc = Scope(nums, texts, array, record)
         inits = [(n, ("num", "0")) for n in nums if n not in params]
         inits += [(t, ("str", "")) for t in texts]
-        body = self.block(sc, 3, 4 + r.below(8), [])
+        body = self.block(sc, 3, (12 if self.pages else 4) + r.below(8), [])
         body.append(("return", self.num_expr(sc, 2)))
         f = ("function", name, params, array if by_ref else None, inits,
              None if by_ref else array, record, body)
@@ -268,7 +359,7 @@ class Gen:
     def page(self):
         r = self.r
         sc = Scope(list(GLOBAL_NUM), list(GLOBAL_TEXT), None, None)
-        return ("page", self.block(sc, 2, 3 + r.below(6), []))
+        return ("page", self.block(sc, 2, (30 if self.pages else 3) + r.below(6), []))
 
     def module(self):
         items = [self.function() for _ in range(3 + self.r.below(5))]
@@ -506,10 +597,10 @@ class LuaPrinter(Printer):
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
+    if len(sys.argv) not in (3, 4, 5) or sys.argv[4:] not in ([], ["code"], ["pages"]):
         sys.exit(__doc__)
-    target = int(sys.argv[3]) if len(sys.argv) == 4 else 8 << 20
-    gen = Gen(Rng(0x9E3779B97F4A7C15))
+    target = int(sys.argv[3]) if len(sys.argv) >= 4 else 8 << 20
+    gen = Gen(Rng(0x9E3779B97F4A7C15), sys.argv[4:] == ["pages"])
     printers = [TarnPrinter(), LuaPrinter()]
     for p in printers:
         p.begin()
