@@ -4,6 +4,17 @@
 
 namespace tmpl {
 
+namespace {
+
+// Items and loops hold one body; a new one replaces it.
+tcParseTree* take_body(tcParseTree* node, tcParseTree*& body, tcParseTree* child) {
+  delete body;
+  body = child;
+  return node;
+}
+
+}  // namespace
+
 tcParseTree* tcParseTree::AddChild(tcParseTree*) { return this; }
 
 void tcParseTree::MergeSpan(tcParseTree* other) {
@@ -101,11 +112,7 @@ tcParseTree_Item::~tcParseTree_Item() {
   delete body;
 }
 
-tcParseTree* tcParseTree_Item::AddChild(tcParseTree* child) {
-  delete body;
-  body = child;
-  return this;
-}
+tcParseTree* tcParseTree_Item::AddChild(tcParseTree* child) { return take_body(this, body, child); }
 
 tcParseTree_IfCond::tcParseTree_IfCond(tcParseTree* expression, tcParseTree* body, Nodes nodes)
     : expression(expression), body(body) {
@@ -161,11 +168,7 @@ tcParseTree_Foreach::~tcParseTree_Foreach() {
   delete body;
 }
 
-tcParseTree* tcParseTree_Foreach::AddChild(tcParseTree* child) {
-  delete body;
-  body = child;
-  return this;
-}
+tcParseTree* tcParseTree_Foreach::AddChild(tcParseTree* child) { return take_body(this, body, child); }
 
 tcParseTree_Comment::tcParseTree_Comment(tcParseTree* start, tcParseTree* body, tcParseTree* end) : body(body) {
   MergeSpan(start);

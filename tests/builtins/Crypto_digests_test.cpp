@@ -1,6 +1,7 @@
 // TNBCrypto's digests and HMACs: the RFC 1321, 2202 and 4231 vectors, and
 // every digest compared with the openssl command on the same input.
 #include "tests/builtins/Crypto_support.h"
+#include "tests/support/Md5Vectors.h"
 
 namespace {
 
@@ -17,17 +18,8 @@ std::string counting_key() {
 using Digests = CryptoTest;
 
 TEST_F(Digests, Md5OfTheRfc1321Suite) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"", "d41d8cd98f00b204e9800998ecf8427e"},
-      {"a", "0cc175b9c0f1b6a831c399e269772661"},
-      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-      {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
-      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-       "57edf4a22be3c955ac49da2e2107b67a"},
-  };
-  for (const auto& [message, digest] : cases) EXPECT_EQ(CallText("crypto_md5", message), digest) << message;
+  for (const auto& [message, digest] : test::rfc1321_suite)
+    EXPECT_EQ(CallText("crypto_md5", message), digest) << message;
 }
 
 // Files of 0, 1, 8191, 8192 (a full block, then a read of 0) and 20000 bytes.

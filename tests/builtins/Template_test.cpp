@@ -92,11 +92,7 @@ bool read_program(const std::string& path, test::Program* read, std::string* sig
   Win32FileManager files(nullptr);
   TaggedFile file(&files);
   if (!file.Open(path.c_str(), FileRead)) return false;
-  // A template's program has every section but "idnt".
-  bool ok = read->names.Read(file) && read->globals->ReadSection(file, section_tag("glbl")) &&
-            read->system->ReadSection(file, section_tag("syst")) && read->functions.Read(file) &&
-            read->segments.Read(file) && read->languages.Read(file) && read->texts.Read(file);
-  if (!ok) read->failed = "a section did not read";
+  bool ok = read->Read(file, false);
   if (signature) *signature = std::string(reinterpret_cast<const char*>(file.Signature()), 16);
   return ok;
 }

@@ -26,8 +26,9 @@ struct Program {
   program::LocalizedDictionary texts;
   std::string failed;  // the first section that did not read, with the reason
 
-  // Languages' indexes load on first use, so each is loaded here too.
-  bool Read(TaggedFile& file) {
+  // Languages' indexes load on first use, so each is loaded here too. A
+  // template's program has no "idnt" section.
+  bool Read(TaggedFile& file, bool withIdents = true) {
     auto check = [this](bool ok, const char* section, const String& error) {
       if (!ok && failed.empty()) failed = std::string(section) + ": " + error.CStr();
       return ok;
@@ -37,7 +38,7 @@ struct Program {
               check(system->ReadSection(file, section_tag("syst")), "syst", system->Error()) &&
               check(functions.Read(file), "func", functions.Error()) &&
               check(segments.Read(file), "segs", segments.Error()) &&
-              check(idents.Read(file), "idnt", idents.Error()) &&
+              (!withIdents || check(idents.Read(file), "idnt", idents.Error())) &&
               check(languages.Read(file), "locl", languages.Error()) && check(texts.Read(file), "locd", texts.Error());
     for (int32_t i = 0; ok && i < languages.Count(); ++i)
       ok = check(languages.FindLanguage(languages.At(i)->nameId) != nullptr, "language index", languages.Error());

@@ -13,22 +13,15 @@
 #include "program/IdentList.h"
 #include "program/Localized.h"
 #include "program/ProgramSections.h"
+#include "tests/program/ProgramReader.h"
 #include "tests/program/SectionFile.h"
 
 namespace {
 
 using program::ProgramStep;
 
-struct Pieces {
-  Dictionary names;
-  std::unique_ptr<VariableHash> globals{new VariableHash(&names, 12, 512)};
-  std::unique_ptr<VariableHash> system{new VariableHash(&names, 12, 512)};
-  program::FunctionManager functions{&names, 8};
-  SegmentManager segments;
-  program::IdentList idents;
-  program::LocalizedLanguages languages{&names, nullptr, 12, 8, nullptr};
-  program::LocalizedDictionary texts;
-
+// The same pieces a program file is read into, here to be written.
+struct Pieces : test::Program {
   program::ProgramSections Sections(bool withIdents) {
     segments.CurrentSegment();
     return {&names,    globals.get(), system.get(), &functions, &segments, withIdents ? &idents : nullptr,
