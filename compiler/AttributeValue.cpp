@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "compiler/CompilerApplication.h"
 #include "compiler/CompilerOutput.h"
 #include "compiler/Parser.h"
 #include "framework/Growth.h"
@@ -135,10 +134,9 @@ int32_t AttributeValue::ParseVariable(Parser* parser, const char* value, int32_t
     nameLength = scopedLength;
   }
   if (scope == Scope_None) {
-    CompilerApplication* application = parser->Application();
     int32_t id = 0;
-    if (application && (application->PedanticWarnings() & Pedantic_Scope)) id = 10;
-    else if (application && (application->PedanticErrors() & Pedantic_Scope)) id = 189;
+    if (parser->PedanticWarnings() & Pedantic_Scope) id = 10;
+    else if (parser->PedanticErrors() & Pedantic_Scope) id = 189;
     if (id) {
       String text("Unscoped variable \"");
       text.Append(value, length);

@@ -1,6 +1,5 @@
 #include "compiler/ExpressionParser.h"
 
-#include "compiler/CompilerApplication.h"
 #include "compiler/Parser.h"
 #include "compiler/Tokenizer.h"
 #include "framework/VariableHash.h"
@@ -245,11 +244,10 @@ int32_t ExpressionParser::FlushOperand() {
                                           &alias, &aliasLength));
       result = parser->VariableOperand(name, nameLength, scope, alias, aliasLength, pendingText.data,
                                        pendingText.length);
-      CompilerApplication* application = parser->Application();
-      if (result == 0 && scope == int32_t(VariableScope::None) && application) {
-        String message = quoted("Unscoped variable ", pendingText.data, pendingText.length, "");
-        if (application->PedanticWarnings() & Pedantic_Scope) result = Report(10, message);
-        else if (application->PedanticErrors() & Pedantic_Scope) result = Report(189, message);
+      if (result == 0 && scope == int32_t(VariableScope::None)) {
+        int32_t id = (parser->PedanticWarnings() & Pedantic_Scope) ? 10
+                     : (parser->PedanticErrors() & Pedantic_Scope) ? 189 : 0;
+        if (id) result = Report(id, quoted("Unscoped variable ", pendingText.data, pendingText.length, ""));
       }
       break;
     }

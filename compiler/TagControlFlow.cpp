@@ -1,6 +1,5 @@
 // Code of the control-flow tags: conditions, loops, exits, function
 // returns and calls of other script files.
-#include "compiler/CompilerApplication.h"
 #include "compiler/CompilerParser.h"
 #include "framework/Opcodes.h"
 
@@ -119,13 +118,12 @@ int32_t CompilerParser::CheckFunctionReturn() {
     {Block_LockFile, Pedantic_Lock, 7, 190, "TnFUNCTIONRETURN found within a TnLOCKFILE block"},
     {Block_Capture, Pedantic_Capture, 12, 194, "TnFUNCTIONRETURN found within a TnCAPTURE block"},
   };
-  if (!application) return 0;
   int32_t result = 0;
   for (const Check& check : checks) {
     if (!blocks[check.block].Count()) continue;
-    if (application->PedanticWarnings() & check.bit)
+    if (PedanticWarnings() & check.bit)
       result = Worse(result, Report(check.warning, String(check.text)));
-    if (application->PedanticErrors() & check.bit)
+    if (PedanticErrors() & check.bit)
       result = Worse(result, Report(check.error, String(check.text)));
   }
   return result;

@@ -1,6 +1,5 @@
 // What happens when a tag starts or ends: blocks are opened and closed, loop
 // jumps written, and a complete start tag goes to the compiler of its tag.
-#include "compiler/CompilerApplication.h"
 #include "compiler/CompilerOutput.h"
 #include "compiler/CompilerParser.h"
 #include "framework/Opcodes.h"
@@ -189,7 +188,7 @@ int32_t CompilerParser::NoCode() { return 0; }
 int32_t CompilerParser::HandleIfdefStart() {
   int32_t kind = currentTag == Tag_Ifndef ? 1 : 0;
   const String* name = attributes.Slot(0)->text;
-  bool defined = application && name && application->IsDefined(name->CStr(), name->length);
+  bool defined = application && name && settings.IsDefined(name->CStr(), name->length);
   auto* inner = static_cast<Ifdef_Resolution_Info*>(blocks[Block_Ifdef].Top());
   bool insideFalse = inner && !inner->active;
   int32_t active = !insideFalse && (kind == 0 ? defined : !defined);
@@ -226,7 +225,7 @@ int32_t CompilerParser::HandleIfdefEnd(int32_t kind) {
 
 int32_t CompilerParser::DebugNote(const String& text) {
   const char debug[] = "DEBUG_TARN_COMPILER";
-  if (!application || !application->IsDefined(debug, int32_t(sizeof debug - 1))) return 0;
+  if (!application || !settings.IsDefined(debug, int32_t(sizeof debug - 1))) return 0;
   return Report(14, text);
 }
 
