@@ -38,16 +38,18 @@ uint32_t hash_bytes(const char* text, int32_t length) {
   return uint32_t(h >> 32);
 }
 
-uint32_t quad_at(const char* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
+// The size bytes at p as a little-endian number.
+template <int size>
+uint64_t run_at(const char* p) {
+  uint64_t run = 0;
+  std::memcpy(&run, p, size);
+  return run;
 }
 
-uint32_t pair_at(const char* p) { return uint32_t(uint8_t(p[0])) << 8 | uint8_t(p[1]); }
+uint32_t pair_at(const char* p) { return uint32_t(run_at<2>(p)); }
 
 // The first position of every byte pair, and bit filters of hashed runs of
-// 3, 4 and 8 bytes; a scan from the first position of the text's first pair
+// 4 and 8 bytes; a scan from the first position of the text's first pair
 // confirms what the filters let through. One object serves block after block.
 class BlockIndex : public SubstringIndex {
 public:
@@ -56,23 +58,23 @@ public:
   void Reset() override {
     for (uint32_t pair : touched) firstPair[pair] = -1;
     touched.clear();
-    for (auto* bits : {triples, quads, octets}) std::fill(bits, bits + bit_words, 0);
+    for (auto* bits : {quads, octets}) std::fill(bits, bits + bit_words, 0);
     indexed = 0;
     Forget();
   }
 
   void Update(const char* content, int32_t used) override {
+    for (; indexed < used && indexed < 7; ++indexed) {
+      if (indexed >= 1) Pair(pair_at(content + indexed - 1), indexed - 1);
+      if (indexed >= 3) Set(quads, Bit<4>(run_at<4>(content + indexed - 3)));
+    }
+    // Past the first bytes every run ending at a byte lies in the 8 bytes
+    // ending there: one load for all four.
     for (; indexed < used; ++indexed) {
-      if (indexed >= 1) {
-        uint32_t pair = pair_at(content + indexed - 1);
-        if (firstPair[pair] < 0) {
-          firstPair[pair] = indexed - 1;
-          touched.push_back(pair);
-        }
-      }
-      if (indexed >= 2) Set(triples, Bit<3>(content + indexed - 2));
-      if (indexed >= 3) Set(quads, Bit<4>(content + indexed - 3));
-      if (indexed >= 7) Set(octets, Bit<8>(content + indexed - 7));
+      uint64_t run = run_at<8>(content + indexed - 7);
+      Pair(uint32_t(run >> 48), indexed - 1);
+      Set(quads, Bit<4>(run >> 32));
+      Set(octets, Bit<8>(run));
     }
   }
 
@@ -84,7 +86,7 @@ protected:
     }
     int32_t first = firstPair[pair_at(text)];
     if (first < 0 || length == 2) return first;
-    if (!All<3>(triples, text, length) || !All<4>(quads, text, length) || !All<8>(octets, text, length)) return -1;
+    if (!All<4>(quads, text, length) || !All<8>(octets, text, length)) return -1;
     const void* hit = memmem(content + first, size_t(used - first), text, size_t(length));
     return hit ? int32_t(static_cast<const char*>(hit) - content) : -1;
   }
@@ -93,21 +95,19 @@ private:
   static constexpr size_t bit_words = 1024;  // 65536 bits each
 
   template <int size>
-  static uint32_t Bit(const char* p) {
-    uint64_t run;
-    if constexpr (size == 8)
-      std::memcpy(&run, p, 8);
-    else if constexpr (size == 4)
-      run = quad_at(p);
-    else
-      run = uint64_t(pair_at(p)) << 8 | uint8_t(p[2]);
+  static uint32_t Bit(uint64_t run) {
     return uint32_t(((run + size) * 0x9E3779B97F4A7C15ull) >> 48);
+  }
+  void Pair(uint32_t pair, int32_t at) {
+    if (firstPair[pair] >= 0) return;
+    firstPair[pair] = at;
+    touched.push_back(pair);
   }
   // Whether every run of the size in the text may occur.
   template <int size>
   static bool All(const uint64_t* bits, const char* text, int32_t length) {
     for (int32_t i = 0; i + size <= length; ++i)
-      if (!Has(bits, Bit<size>(text + i))) return false;
+      if (!Has(bits, Bit<size>(run_at<size>(text + i)))) return false;
     return true;
   }
   static void Set(uint64_t* bits, uint32_t n) { bits[n >> 6] |= uint64_t(1) << (n & 63); }
@@ -115,7 +115,6 @@ private:
 
   std::vector<int32_t> firstPair;
   std::vector<uint32_t> touched;
-  uint64_t triples[bit_words] = {};
   uint64_t quads[bit_words] = {};
   uint64_t octets[bit_words] = {};
   int32_t indexed = 0;
