@@ -17,7 +17,7 @@ size_t table_size_for(size_t items) {
 
 TextMatcher::TextMatcher(int32_t bytes) {
   nodes.reserve(size_t(bytes) + 1);
-  nodes.push_back({0, 0, 0, 0});
+  nodes.push_back({0, 0, 0});
 }
 
 int32_t TextMatcher::BranchChild(int32_t node, uint8_t byte) const {
@@ -51,7 +51,7 @@ void TextMatcher::AddBranch(int32_t node, uint8_t byte, int32_t child) {
 
 int32_t TextMatcher::NewNode(int32_t parent, uint8_t byte) {
   auto node = int32_t(nodes.size());
-  nodes.push_back({-1, 0, byte, 0});
+  nodes.push_back({-1, byte, 0});
   // The newest node has no next yet: the text goes on as its chain.
   if (parent && parent == node - 1) {
     nodes[size_t(parent)].flags |= has_next;
@@ -72,7 +72,7 @@ int32_t TextMatcher::Add(const char* text, int32_t length) {
   // The rest of the text is new: a run of nodes, each the next of the one before.
   for (; i < length; ++i, ++node) {
     nodes[size_t(node)].flags |= has_next;
-    nodes.push_back({-1, 0, uint8_t(text[i]), 0});
+    nodes.push_back({-1, uint8_t(text[i]), 0});
   }
   nodes[size_t(node)].flags |= terminal;
   return node;
@@ -87,10 +87,8 @@ bool TextMatcher::LinkDirectly(int32_t node) {
   int32_t from = parent.fail, suffix;
   while (!(suffix = Child(from, linked.byte)) && from)
     if ((from = nodes[size_t(from)].fail) < 0) return false;
-  const Node& target = nodes[size_t(suffix)];
-  if (target.fail < 0) return false;
+  if (nodes[size_t(suffix)].fail < 0) return false;
   linked.fail = suffix;
-  linked.out = (target.flags & terminal) ? suffix : target.out;
   return true;
 }
 
@@ -127,7 +125,6 @@ void TextMatcher::Link(int32_t node, std::vector<Walk>& walks) {
       continue;
     }
     linked.fail = suffix;
-    linked.out = (nodes[size_t(suffix)].flags & terminal) ? suffix : nodes[size_t(suffix)].out;
     walks.pop_back();
   }
 }
@@ -147,10 +144,7 @@ size_t TextMatcher::EndSlot(int32_t node) const {
   return slot;
 }
 
-void TextMatcher::Record(int32_t node, int32_t end) {
-  nodes[size_t(node)].flags |= found;
-  ends[EndSlot(node)] = {node, end};
-}
+void TextMatcher::Record(int32_t node, int32_t end) { ends[EndSlot(node)] = {node, end}; }
 
 void TextMatcher::Scan(const char* text, int32_t length) {
   int32_t node = state;
@@ -159,17 +153,18 @@ void TextMatcher::Scan(const char* text, int32_t length) {
     int32_t next;
     while (!(next = Child(node, byte)) && node) node = nodes[size_t(node)].fail;
     node = next;
-    // Every text ending here is a suffix on the chain; one found before had
-    // its own suffixes found with it, so the walk stops there.
-    const Node& at = nodes[size_t(node)];
-    int32_t match = (at.flags & terminal) ? node : at.out;
-    for (; match && !(nodes[size_t(match)].flags & found); match = nodes[size_t(match)].out)
-      Record(match, scanned + i + 1);
+    // Every node ending here is on the suffix chain; one seen before had its
+    // own suffixes seen with it, so the walk stops there: each node is
+    // walked once in all.
+    for (int32_t suffix = node; suffix && !(nodes[size_t(suffix)].flags & seen); suffix = nodes[size_t(suffix)].fail) {
+      nodes[size_t(suffix)].flags |= seen;
+      if (nodes[size_t(suffix)].flags & terminal) Record(suffix, scanned + i + 1);
+    }
   }
   state = node;
   scanned += length;
 }
 
 int32_t TextMatcher::FirstEnd(int32_t key) const {
-  return (nodes[size_t(key)].flags & found) ? ends[EndSlot(key)].end : -1;
+  return (nodes[size_t(key)].flags & seen) ? ends[EndSlot(key)].end : -1;
 }

@@ -25,12 +25,12 @@ public:
 private:
   // The trie's nodes in creation order: one text's new bytes are
   // consecutive nodes, each the child of the one before (has_next).
-  enum : uint8_t { has_next = 1, has_branches = 2, terminal = 4, found = 8 };
-  // Packed: the nodes are most of the memory (10 bytes a node).
+  // seen: the node's bytes have occurred in the scanned text.
+  enum : uint8_t { has_next = 1, has_branches = 2, terminal = 4, seen = 8 };
+  // Packed: the nodes are most of the memory (6 bytes a node).
 #pragma pack(push, 1)
   struct Node {
     int32_t fail;  // longest proper suffix that is a node; -1: not yet known
-    int32_t out;   // longest proper suffix that is a text, else 0
     uint8_t byte;
     uint8_t flags;
   };
@@ -65,7 +65,7 @@ private:
   size_t BranchSlot(uint64_t key) const;
   void AddBranch(int32_t node, uint8_t byte, int32_t child);
 
-  // First ends of the texts found, by terminal node, open addressing.
+  // First ends of the texts seen, by terminal node, open addressing.
   struct End {
     int32_t node;  // -1: free
     int32_t end;
