@@ -251,7 +251,8 @@ void Dictionary::Compact() {
   std::unique_ptr<TextMatcher> matcher;
   std::vector<int32_t> keys;
   if (searched < INT32_MAX) {
-    matcher = std::make_unique<TextMatcher>(int32_t(searched));
+    // Repeats share their nodes: about the pool's own size is the usual need.
+    matcher = std::make_unique<TextMatcher>(int32_t(std::min(searched, total + total / 8)));
     keys.resize(size_t(count));
     for (int32_t id = 0; id < count; ++id) {
       const DictionaryEntry& entry = entries[id];

@@ -74,13 +74,14 @@ int32_t TextMatcher::Add(const char* text, int32_t length) {
     nodes[size_t(node)].flags |= has_next;
     nodes.push_back({-1, uint8_t(text[i]), 0});
   }
+  if (!(nodes[size_t(node)].flags & terminal)) ++texts;
   nodes[size_t(node)].flags |= terminal;
   return node;
 }
 
 // The usual case: the node continues its parent's run and every node the
 // walk meets is linked already.
-bool TextMatcher::LinkDirectly(int32_t node) {
+inline bool TextMatcher::LinkDirectly(int32_t node) {
   const Node& parent = nodes[size_t(node) - 1];
   if (!(parent.flags & has_next) || parent.fail < 0) return false;
   Node& linked = nodes[size_t(node)];
@@ -134,7 +135,6 @@ void TextMatcher::Finish() {
   for (size_t node = 1; node < nodes.size(); ++node)
     if (nodes[node].fail < 0 && !LinkDirectly(int32_t(node))) Link(int32_t(node), walks);
   chains = std::vector<Chain>();
-  size_t texts = size_t(std::count_if(nodes.begin(), nodes.end(), [](const Node& n) { return n.flags & terminal; }));
   ends.assign(table_size_for(texts), End{-1, 0});
 }
 

@@ -8,7 +8,7 @@
 
 class TextMatcher {
 public:
-  // Room for texts of up to bytes in all, taken up only as they come.
+  // Room made at once for texts of about that many distinct bytes.
   explicit TextMatcher(int32_t bytes);
 
   // Takes in a text to look for (not empty) before Finish; returns its key,
@@ -78,6 +78,7 @@ private:
   std::vector<Branch> branches = std::vector<Branch>(16, Branch{0, 0});
   size_t branchCount = 0;
   std::vector<End> ends;
+  size_t texts = 0;  // distinct
   int32_t state = 0;
   int32_t scanned = 0;
 };
