@@ -68,8 +68,8 @@ if [ "$floor" = 1 ]; then
   export TEXT_PASS=$work/text_pass
 fi
 
-echo "Programs from $bin ($(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown) in the source tree)," \
-  "$(date -u '+%d %B %Y, %H:%M UTC')."
+if [ -n "${BIN_DIR:-}" ]; then from="given programs"; else from="built at $(git -C "$root" rev-parse --short HEAD 2>/dev/null)"; fi
+echo "Programs from $bin ($from), $(date -u '+%d %B %Y, %H:%M UTC')."
 echo "Machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'),"\
   "$(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo) memory,"\
   "$(uname -sr), $(g++ --version | sed -n 1p), $(luac5.4 -v)."
