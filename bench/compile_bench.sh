@@ -6,8 +6,9 @@
 # usage: bench/compile_bench.sh [--floor] [--profile]
 #   BIN_DIR    take tnc1, tnasm and tnc from here instead of building them
 #   BUILD_DIR  build tree (default: build); the programs are built there
-#   SIZES      source sizes in bytes (default: "1048576 8388608 67108864")
-#   WORKLOADS  "code pages" (default): code-heavy, and mostly HTML as real pages are
+#   SIZES      source sizes in bytes (default: "1048576 8388608 67108864"; or BYTES)
+#   WORKLOADS  "code pages" (default; or WORKLOAD): code-heavy, and mostly HTML
+#              as real pages are
 #   RUNS       rounds at sizes under 32 MiB (default: 5)
 #   LARGE_RUNS rounds at 32 MiB and more (default: 3)
 #   WORK_DIR   sources and outputs (default: BUILD_DIR/bench-compile); the
@@ -61,7 +62,7 @@ python=/usr/bin/python3
 # work as tnc1 and tnasm; its assembly text goes to the working directory.
 export TNC_LIB=$work/nolib TMPDIR=$work/tmp
 export BIN=$bin WORK=$work GEN=$root/bench/gen_source.py
-export SIZES=${SIZES:-1048576 8388608 67108864} WORKLOADS=${WORKLOADS:-code pages}
+export SIZES=${SIZES:-${BYTES:-1048576 8388608 67108864}} WORKLOADS=${WORKLOADS:-${WORKLOAD:-code pages}}
 export RUNS=${RUNS:-5} LARGE_RUNS=${LARGE_RUNS:-3}
 if [ "$floor" = 1 ]; then
   g++ -O2 -std=c++20 -o "$work/text_pass" "$root/bench/text_pass.cpp"

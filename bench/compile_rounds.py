@@ -103,6 +103,8 @@ def measure(workload, sizes, programs, binary, text_pass, runs, large_runs):
                 rows[p][1].append(peak)
             loads.append(load())
         rows["text"] = os.path.getsize(f"{stem}.tna")
+        if not filecmp.cmp(f"{stem}.tnc", f"{stem}.whole.tnc", shallow=False):
+            sys.exit(f"tnc and tnc1 with tnasm wrote different programs from {stem}.tn")
         if "reader+writer" in programs and not filecmp.cmp(f"{stem}.tna", f"{stem}.tna.again", shallow=False):
             sys.exit(f"text_pass did not write {stem}.tna back byte for byte")
         results[size] = rows
