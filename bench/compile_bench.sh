@@ -69,7 +69,8 @@ if [ "$floor" = 1 ]; then
   export TEXT_PASS=$work/text_pass
 fi
 
-if [ -n "${BIN_DIR:-}" ]; then from="given programs"; else from="built at $(git -C "$root" rev-parse --short HEAD 2>/dev/null)"; fi
+from="given programs"
+[ -n "${BIN_DIR:-}" ] || from="built at $(git -C "$root" rev-parse --short HEAD 2>/dev/null)"
 echo "Programs from $bin ($from), $(date -u '+%d %B %Y, %H:%M UTC')."
 echo "Machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'),"\
   "$(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo) memory,"\
