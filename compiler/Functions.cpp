@@ -124,7 +124,7 @@ int32_t CompilerParser::DeclareParameter(const char* text, int32_t length) {
     message += " is already used as parameter name";
     return Report(144, message);
   }
-  int32_t index = state->locals->Add(text, nameLength, state->locals->Count());
+  int32_t index = state->locals->Add(state->locals->Key(text, nameLength), state->locals->Count());
   return EmitParameter(text, nameLength, index, byValue);
 }
 
