@@ -108,7 +108,7 @@ int32_t AttributeValue::CompileFilterValue(CompilerParser* parser, int32_t type,
   const char* filter;
   int32_t length, hasBraces;
   if (!FilterText(&filter, &length, &hasBraces)) return 1;
-  if (!code) code = new StringOutput();
+  Collector();
   // A braced text goes whole to the sub-parser, which then reads the braces.
   Tokenizer tokenizer(braced ? text->data : filter, braced ? text->length : length, braced ? 0 : 1);
   CompilerApplication* application = parser->Application();

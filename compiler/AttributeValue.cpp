@@ -42,15 +42,21 @@ bool PathSteps::Next(PathStep* step) {
   return false;
 }
 
-AttributeValue::~AttributeValue() { Empty(); }
+AttributeValue::~AttributeValue() {
+  Empty();
+  delete spareCode;
+}
 
 void AttributeValue::Empty() {
   delete text;
   text = nullptr;
   delete path;
   path = nullptr;
-  delete code;
-  code = nullptr;
+  if (code) {
+    code->Reset();
+    delete spareCode;
+    spareCode = std::exchange(code, nullptr);
+  }
   constant = -1;
   line = 0;
   valueKind = Value_String;
@@ -105,7 +111,11 @@ StringOutput* AttributeValue::BeginCode(int32_t kind) {
     return nullptr;
   }
   valueKind = kind;
-  code = new StringOutput();
+  return Collector();
+}
+
+StringOutput* AttributeValue::Collector() {
+  if (!code) code = spareCode ? std::exchange(spareCode, nullptr) : new StringOutput();
   return code;
 }
 

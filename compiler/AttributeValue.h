@@ -68,6 +68,8 @@ public:
   // The collector that the code of a brace expression goes to, or null
   // after keeping a diagnostic.
   StringOutput* BeginCode(int32_t kind);
+  // The slot's collector, taken when it has none.
+  StringOutput* Collector();
 
   int32_t ParseVariable(Parser* parser, const char* text, int32_t length);
   // Checks a literal index step, dropping trailing non-digits; 1 after
@@ -114,6 +116,11 @@ public:
   int32_t alias = -1;
   String* text = nullptr;
   String* path = nullptr;
+
+private:
+  // The collector of the slot's last brace expression, emptied: a slot
+  // takes one for nearly every tag, so it keeps the room for the next.
+  StringOutput* spareCode = nullptr;
 };
 
 class AttributeList {

@@ -155,7 +155,8 @@ int32_t Parser::PageText(int32_t kind, const char* text, int32_t length) {
     return result;
   }
   if (kind == Token_End) return EndOfText();
-  AddOrStartPending(text, length);
+  // The tokens up to the next '<' would only lengthen the text.
+  AddOrStartPending(text, length + tokenizer->SkipPageText());
   return Step_Ok;
 }
 
