@@ -1,6 +1,5 @@
 #include "compiler/Tokenizer.h"
 
-#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -200,7 +199,9 @@ int32_t Tokenizer::SkipPageText() {
   auto* less = static_cast<const char*>(std::memchr(from, '<', rest));
   if (less) rest = size_t(less - from);
   if (auto* nul = static_cast<const char*>(std::memchr(from, 0, rest))) rest = size_t(nul - from);
-  line += int32_t(std::count(from, from + rest, '\n'));
+  // Lines are long next to memchr's stride.
+  const char* end = from + rest;
+  for (const char* p = from; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); p++) line++;
   position += int32_t(rest);
   return int32_t(rest);
 }
