@@ -24,24 +24,21 @@ int32_t FileOutput::RawWrite(const char* text, int32_t length) {
   return written;
 }
 
-int32_t StringOutput::Write(const char* text, int32_t length) {
-  int32_t n = length == -1 ? int32_t(std::strlen(text)) : length;
-  if (n <= 0) return 0;
-  collected.Append(text, n);
-  last_was_white = is_space_byte(text[n - 1]);
-  return n;
-}
-
 int32_t StringOutput::RawWrite(const char* text, int32_t length) {
   if (length > 0) collected.Append(text, length);
   return length;
 }
 
 int32_t StringOutput::CopyTo(Output* target) {
+  if (used > 0) {
+    collected.Append(buffer, used);
+    used = 0;
+  }
   return collected.length > 0 ? target->Write(collected.data, collected.length) : 0;
 }
 
 void StringOutput::Reset() {
+  used = 0;
   collected.Truncate(0);
   flags = 0;
   last_was_white = 1;

@@ -35,18 +35,15 @@ private:
   String error;
 };
 
-// Collects into one text; writes go straight there, so a collector needs
-// no buffer of its own.
 class StringOutput : public CompilerOutput {
 public:
-  StringOutput() : CompilerOutput(0) {}
-  int32_t Write(const char* text, int32_t length) override;
+  StringOutput() : CompilerOutput(1024) {}
   int32_t RawWrite(const char* text, int32_t length) override;
   // Writes everything collected so far to the target, in the order written,
   // and keeps it: collected code may be written more than once.
   int32_t CopyTo(Output* target);
   const String& Text() const { return collected; }
-  // Empty and in the state of a new collector, keeping the text's room.
+  // Empty and in the state of a new collector, keeping its room.
   void Reset();
 
 private:

@@ -66,25 +66,27 @@ struct LineStart {
   const OperandLayout* layout;
 };
 
-const LineStart& line_start(const OpcodeEntry* entry) {
-  static const auto starts = [] {
-    std::array<LineStart, opcode_count> built{};
-    for (int32_t row = 0; row < opcode_count; row++) {
-      const OpcodeEntry& op = opcode_table[row];
-      LineStart& start = built[size_t(row)];
-      std::string_view name(op.name, op.nameLength);
-      start.layout = layout_of(int32_t(op.opcode));
-      std::string_view first = start.layout ? start.layout->first : std::string_view();
-      std::memcpy(start.text, "\n\t", 2);
-      name.copy(start.text + 2, name.size());
-      first.copy(start.text + 2 + name.size(), first.size());
-      start.mnemonicLength = uint8_t(2 + name.size());
-      start.length = uint8_t(start.mnemonicLength + first.size());
-    }
-    return built;
-  }();
-  return starts[size_t(entry - opcode_table)];
+std::array<LineStart, opcode_count> build_line_starts() {
+  std::array<LineStart, opcode_count> built{};
+  for (int32_t row = 0; row < opcode_count; row++) {
+    const OpcodeEntry& op = opcode_table[row];
+    LineStart& start = built[size_t(row)];
+    std::string_view name(op.name, op.nameLength);
+    start.layout = layout_of(int32_t(op.opcode));
+    std::string_view first = start.layout ? start.layout->first : std::string_view();
+    std::memcpy(start.text, "\n\t", 2);
+    name.copy(start.text + 2, name.size());
+    first.copy(start.text + 2 + name.size(), first.size());
+    start.mnemonicLength = uint8_t(2 + name.size());
+    start.length = uint8_t(start.mnemonicLength + first.size());
+  }
+  return built;
 }
+
+// The opcode table is a constant, so this may be built at start-up.
+const std::array<LineStart, opcode_count> lineStarts = build_line_starts();
+
+const LineStart& line_start(const OpcodeEntry* entry) { return lineStarts[size_t(entry - opcode_table)]; }
 
 // Operations without operands that this writer leaves out.
 bool writable_without_operands(const OpcodeEntry* entry) {
