@@ -150,8 +150,9 @@ void add_label(Line& line, int32_t kind, int32_t number) {
   line << labelPrefixes[kind] << number;
 }
 
-// The first c in [from, end), or end.
+// The first c in [from, end), or end; an empty text may have no address.
 const char* find_byte(const char* from, const char* end, char c) {
+  if (from == end) return end;
   auto* found = static_cast<const char*>(std::memchr(from, c, size_t(end - from)));
   return found ? found : end;
 }
