@@ -86,6 +86,8 @@ int32_t FunctionContext::ResolveLabels() {
 }
 
 void FunctionContext::Release() {
+  // The block the segment grew in goes to the next function's segment.
+  segment->Fit();
   labels.Clear();
   ownIdentifiers.Clear();
   std::vector<ResolvablePlaceHolder*>().swap(references);

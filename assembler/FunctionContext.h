@@ -44,7 +44,8 @@ public:
   int32_t DeclareLocal(const char* identifier, int32_t identifierLength, const char* text, int32_t textLength);
   int32_t ResolveLabels();
   // Once the labels are resolved: forgets labels, references and own
-  // identifiers, whose records the owner of the arena frees in one step.
+  // identifiers, whose records the owner of the arena frees in one step,
+  // and trims the segment to its code.
   void Release();
 
   program::Function* GetFunction() const { return function; }

@@ -41,6 +41,15 @@ void Segment::Reserve(int32_t size) {
   capacity = int32_t(rounded);
 }
 
+void Segment::Fit() {
+  if (length == capacity || length == 0) return;
+  auto* exact = new uint8_t[length];
+  std::memcpy(exact, data, size_t(length));
+  delete[] data;
+  data = exact;
+  capacity = length;
+}
+
 // Room for size bytes at position, or null when the position is unusable.
 // Inline: every instruction byte is written through it.
 inline uint8_t* Segment::Place(int32_t position, int32_t size) {
