@@ -353,8 +353,7 @@ AttributeValue* CompilerParser::RowSlot(const AttributeRow* row) {
     return &spareValue;
   }
   if (arrayList) return arrayList->Slot(arrayElementCount++);
-  const char* tag = row->tag == Tag_Dimension ? "TnDIMENSION" : "TnMEMBER";
-  String message(tag);
+  String message(tag_name(row->tag));
   message += " found outside of <TnASSIGNARRAY> or <TnREFERENCEARRAY> block";
   Report(146, message);
   return nullptr;

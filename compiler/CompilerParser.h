@@ -53,7 +53,7 @@ enum FunctionQualifier : int32_t { Function_Unresolved = 1, Function_External = 
 
 // The stacks of open blocks, one per kind of block.
 enum BlockKind : int32_t {
-  Block_While, Block_If, Block_Ifdef, Block_Import, Block_Commerce, Block_Pop,
+  Block_None = -1, Block_While, Block_If, Block_Ifdef, Block_Import, Block_Commerce, Block_Pop,
   Block_LockFile, Block_Call, Block_Capture, Block_Foreach, Block_For, Block_Kinds,
 };
 
@@ -168,17 +168,37 @@ public:
   const String& FileName() { return tokenizer->Name(); }
 
 protected:
-  // Tag code: one operation per tag, found through the table of tag
-  // compilers (CompileTag) or of start and end actions (HandleTag).
+  // Tag code: one operation per tag, found through the rows of Tags.def:
+  // the code of a complete start tag (CompileTag), and the actions taken
+  // when a start or an end tag is read (HandleTag), given the tag's id.
+  using TagAction = int32_t (CompilerParser::*)(int32_t id);
+  struct TagCode;
+  static const TagCode tagCode[];
   int32_t DefineFunction();
   int32_t DeclareParameter(const char* text, int32_t length);
   int32_t HandleIfdefStart();
-  int32_t HandleIfdefEnd(int32_t kind);
-  int32_t StartFunction();
-  int32_t EndFunction();
-  int32_t CloseLoop(int32_t kind, int32_t opcode, const char* name, int32_t popAfter);
-  int32_t JumpInBlock(int32_t row);
+  int32_t HandleIfdefEnd(int32_t id);
+  int32_t StartFunction(int32_t id);
+  int32_t EndFunction(int32_t id);
   int32_t NoCode();
+  int32_t CompileUnimplemented();
+  int32_t NoAction(int32_t id);
+  // Blocks on the stacks of their kind: loops with their jumps back, stop
+  // and continue, and the lock and capture blocks.
+  int32_t OpenBlock(int32_t id);
+  int32_t OpenLoop(int32_t id);
+  int32_t CloseLoop(int32_t id);
+  int32_t StopLoop(int32_t id);
+  int32_t ContinueLoop(int32_t id);
+  int32_t CompileStop();
+  int32_t CloseBlock(int32_t id);
+  int32_t CloseSmtp(int32_t id);
+  // The name of the tag that opens a kind of block, for messages.
+  static const char* BlockName(int32_t kind);
+  // End tags of tags that have none.
+  int32_t RefuseElseEnd(int32_t id);
+  int32_t RefuseReturnEnd(int32_t id);
+  int32_t RefuseCommentEnd(int32_t id);
   // Warning 14 when the compiler's own debugging token is defined.
   int32_t DebugNote(const String& text);
 
@@ -187,12 +207,12 @@ protected:
   int32_t CompileIf();
   int32_t CompileElse();
   int32_t CompileElseIf();
-  int32_t CloseIf();
+  int32_t CloseIf(int32_t id);
   int32_t CompileWhile();
   int32_t CompileFor();
   int32_t CompileForeach();
   int32_t CompileExit();
-  int32_t CheckFunctionReturn();
+  int32_t CheckFunctionReturn(int32_t id);
   int32_t CompileFunctionReturn();
   int32_t CompileDo();
   int32_t CompileEval();
@@ -201,8 +221,8 @@ protected:
   int32_t CompileAssignArray();
   int32_t CompileReference();
   int32_t CompileReferenceArray();
-  int32_t OpenArray(int32_t tag);
-  int32_t CloseArray(int32_t tag);
+  int32_t OpenArray(int32_t id);
+  int32_t CloseArray(int32_t id);
   int32_t CompileCapture();
   int32_t CompileLockFile();
   int32_t CompileTarn();
@@ -213,28 +233,22 @@ protected:
   int32_t CompileFilterTag();
   int32_t CompileMakeIndex();
   int32_t CompileImport();
-  int32_t CompileImportStop();
   int32_t CompileExport();
   int32_t CompilePop();
-  int32_t CompilePopStop();
   int32_t CompilePopDelete();
   int32_t CompileSmtp();
   int32_t EmitSmtp(int32_t label);
   int32_t CompileCall();
-  int32_t CompileCallStop();
   int32_t CompileCommerce();
-  int32_t CompileCommerceStop();
   int32_t CompileLocalized();
   int32_t CompileLocalizedText();
   int32_t CompileLocalizedToken();
-  int32_t StartLocalized();
-  int32_t EndLocalized();
-  int32_t StartLocalizedText();
-  int32_t EndLocalizedText();
+  int32_t StartLocalized(int32_t id);
+  int32_t EndLocalized(int32_t id);
+  int32_t StartLocalizedText(int32_t id);
+  int32_t EndLocalizedText(int32_t id);
   // The more serious of two step results.
   static int32_t Worse(int32_t a, int32_t b) { return a > b ? a : b; }
-  // Start and end actions of the block tags above.
-  int32_t HandleBlockTag(int32_t id, int32_t end);
   // The condition in a slot, compared with zero unless it is a truth value.
   int32_t EmitTruthTest(int32_t slot);
   // Pushes slots from to to - 1 (an empty slot pushes the empty string).
@@ -256,7 +270,6 @@ protected:
   // Hands a value over to another slot, leaving the source empty.
   static void MoveValue(AttributeValue* to, AttributeValue* from);
 
-  static TagCompiler TagCompilerOf(int32_t id);
   int32_t PushBlock(int32_t kind);
   int32_t Unimplemented(int32_t id);
   int32_t ReportSlot(AttributeValue* slot);

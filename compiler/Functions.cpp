@@ -37,7 +37,7 @@ String quoted_name(const char* before, const String& name, const char* after) {
 
 }  // namespace
 
-int32_t CompilerParser::StartFunction() {
+int32_t CompilerParser::StartFunction(int32_t) {
   if (state->InFunction()) return Report(125, String("Nested TnFUNCTION declarations not supported"));
   state->locals = &state->function;
   state->scratch = &state->functionScratch;
@@ -48,7 +48,7 @@ int32_t CompilerParser::StartFunction() {
   return 0;
 }
 
-int32_t CompilerParser::EndFunction() {
+int32_t CompilerParser::EndFunction(int32_t) {
   if (!state->InFunction())
     return Report(124, String("</TnFUNCTION> found without matching <TnFUNCTION>"));
   int32_t result = EmitEndFunction();
@@ -141,20 +141,13 @@ int32_t CompilerParser::EmitCall(const char* name, int32_t length, int32_t argum
 
 int32_t CompilerParser::EndOfFile(int32_t result) {
   if (includes.Count() == 0) {
-    static const struct {
-      int32_t kind;
-      const char* name;
-    } unclosed[] = {
-      {Block_If, "TnIF"}, {Block_Ifdef, "TnIFDEF"}, {Block_Commerce, "TnCOMMERCE"},
-      {Block_Import, "TnIMPORT"}, {Block_Pop, "TnPOP"}, {Block_LockFile, "TnLOCKFILE"},
-      {Block_While, "TnWHILE"}, {Block_Call, "TnCALL"}, {Block_Capture, "TnCAPTURE"},
-      {Block_For, "TnFOR"}, {Block_Foreach, "TnFOREACH"},
-    };
-    for (const auto& block : unclosed) result = ReportUnclosed(&blocks[block.kind], block.name, result);
+    static const int32_t unclosed[] = {Block_If,      Block_Ifdef, Block_Commerce, Block_Import,
+                                       Block_Pop,     Block_LockFile, Block_While, Block_Call,
+                                       Block_Capture, Block_For,   Block_Foreach};
+    for (int32_t kind : unclosed) result = ReportUnclosed(&blocks[kind], BlockName(kind), result);
     // Array and TnLOCALIZED blocks are reported the same way.
-    result = ReportUnclosed(&openArray, openArrayTag == Tag_AssignArray ? "TnASSIGNARRAY" : "TnREFERENCEARRAY",
-                            result);
-    result = ReportUnclosed(&openLocalized, "TnLOCALIZED", result);
+    result = ReportUnclosed(&openArray, tag_name(openArrayTag), result);
+    result = ReportUnclosed(&openLocalized, tag_name(Tag_Localized), result);
     delete arrayList;
     arrayList = nullptr;
     if (smtpBlock) {

@@ -51,7 +51,7 @@ int32_t CompilerParser::CompileElseIf() {
   return Worse(result, EmitJump(Op_jmp_eq, Label_Start, label));
 }
 
-int32_t CompilerParser::CloseIf() {
+int32_t CompilerParser::CloseIf(int32_t) {
   if (!blocks[Block_If].Top()) return Report(126, String("</TnIF> found without matching TnIF"));
   int32_t result = 0;
   int32_t chain;
@@ -110,7 +110,7 @@ int32_t CompilerParser::CompileForeach() {
 int32_t CompilerParser::CompileExit() { return EmitOpcode(Op_exit); }
 
 // Pedantic checks of a function return inside a lock or capture block.
-int32_t CompilerParser::CheckFunctionReturn() {
+int32_t CompilerParser::CheckFunctionReturn(int32_t) {
   struct Check {
     int32_t block, bit, warning, error;
     const char* text;
@@ -168,19 +168,6 @@ int32_t CompilerParser::CompileDo() {
   result = Worse(result, EmitOpcode(Op_do_function));
   if (!Given(Name)) return Worse(result, EmitOpcode(Op_pop));
   return Worse(result, attributes.EmitAssignment(-1, Name, -1, -1, nullptr, 0));
-}
-
-// Start and end actions of the blocks whose code lives with their tags.
-int32_t CompilerParser::HandleBlockTag(int32_t id, int32_t end) {
-  switch (id) {
-    case Tag_If: return end ? CloseIf() : 0;
-    case Tag_FunctionReturn: return CheckFunctionReturn();
-    case Tag_AssignArray:
-    case Tag_ReferenceArray: return end ? CloseArray(id) : OpenArray(id);
-    case Tag_Localized: return end ? EndLocalized() : StartLocalized();
-    case Tag_LocalizedText: return end ? EndLocalizedText() : StartLocalizedText();
-    default: return 0;
-  }
 }
 
 }  // namespace compiler

@@ -45,12 +45,6 @@ int32_t CompilerParser::CompileCall() {
   return Worse(result, EmitLabel(Label_Start, label));
 }
 
-int32_t CompilerParser::CompileCallStop() {
-  Resolution_Info* block = blocks[Block_Call].Top();
-  if (!block) return Report(147, String("TnCALLSTOP not in TnCALL block"));
-  return EmitJump(Op_http_stop, Label_End, block->label);
-}
-
 int32_t CompilerParser::CompileCommerce() {
   if (!Given(0)) return Report(132, String("TnCOMMERCE tag requires METHOD attribute"));
   int32_t result = PushSlots(0, 3);
@@ -59,12 +53,6 @@ int32_t CompilerParser::CompileCommerce() {
   result = Worse(result, EmitOpcode(Op_spush));
   result = Worse(result, EmitJump(Op_commerce, Label_End, label));
   return Worse(result, EmitLabel(Label_Start, label));
-}
-
-int32_t CompilerParser::CompileCommerceStop() {
-  Resolution_Info* block = blocks[Block_Commerce].Top();
-  if (!block) return Report(150, String("TnCOMMERCESTOP not in TnCOMMERCE block"));
-  return EmitJump(Op_commerce_stop, Label_End, block->label);
 }
 
 }  // namespace compiler

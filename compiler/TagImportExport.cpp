@@ -23,12 +23,6 @@ int32_t CompilerParser::CompileImport() {
   return Worse(result, EmitLabel(Label_Start, label));
 }
 
-int32_t CompilerParser::CompileImportStop() {
-  Resolution_Info* block = blocks[Block_Import].Top();
-  if (!block) return Report(155, String("TnIMPORTSTOP not in TnIMPORT block"));
-  return EmitJump(Op_import_stop, Label_End, block->label);
-}
-
 int32_t CompilerParser::CompileExport() {
   if (!Given(0) || !Given(1) || !Given(2))
     return Report(152, String("TnEXPORT requires the FILE, FIELDS, and DELIMITER attributes"));

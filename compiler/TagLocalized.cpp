@@ -14,7 +14,7 @@ enum LocalizedSlot { Language = 2, Id = 3, Name = 5 };
 
 }  // namespace
 
-int32_t CompilerParser::StartLocalized() {
+int32_t CompilerParser::StartLocalized(int32_t) {
   savedLocalizedLevel = currentOutputLevel;
   SetOutputLevel(0);
   localizedTextLevel = 7;
@@ -42,7 +42,7 @@ int32_t CompilerParser::CompileLocalized() {
   return 0;
 }
 
-int32_t CompilerParser::StartLocalizedText() {
+int32_t CompilerParser::StartLocalizedText(int32_t) {
   if (localizedCollector)
     return Report(127, String("Found TnLOCALIZED-TEXT inside a TnLOCALIZED-TEXT block"));
   localizedCollector = new String();
@@ -58,7 +58,7 @@ int32_t CompilerParser::CompileLocalizedText() {
   return 0;
 }
 
-int32_t CompilerParser::EndLocalizedText() {
+int32_t CompilerParser::EndLocalizedText(int32_t) {
   if (!localizedCollector) return 0;
   int32_t result = 0;
   const String* language = localizedSlots.Slot(Language)->text;
@@ -83,7 +83,7 @@ int32_t CompilerParser::CompileLocalizedToken() {
   return CompileAssign();
 }
 
-int32_t CompilerParser::EndLocalized() {
+int32_t CompilerParser::EndLocalized(int32_t) {
   if (!localizedOpen) return 0;
   localizedOpen = 0;
   delete openLocalized.Pop();

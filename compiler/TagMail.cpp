@@ -24,12 +24,6 @@ int32_t CompilerParser::CompilePop() {
   return Worse(result, EmitLabel(Label_Start, label));
 }
 
-int32_t CompilerParser::CompilePopStop() {
-  Resolution_Info* block = blocks[Block_Pop].Top();
-  if (!block) return Report(160, String("TnPOPSTOP not in TnPOP block"));
-  return EmitJump(Op_pop3_stop, Label_End, block->label);
-}
-
 int32_t CompilerParser::CompilePopDelete() {
   if (!blocks[Block_Pop].Top()) return Report(159, String("TnPOPDELETE not in TnPOP block"));
   return EmitOpcode(Op_pop3_delete);

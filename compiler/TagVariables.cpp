@@ -84,28 +84,28 @@ int32_t CompilerParser::CompileReferenceArray() {
   return result;
 }
 
-int32_t CompilerParser::OpenArray(int32_t tag) {
+int32_t CompilerParser::OpenArray(int32_t id) {
   if (arrayList)
-    return Report(120, String(tag == Tag_AssignArray
+    return Report(120, String(id == Tag_AssignArray
                                   ? "Nested TnASSIGNARRAY blocks are not allowed"
                                   : "Nested TnREFERENCEARRAY blocks are not allowed"));
   arrayElementCount = 0;
   arrayList = new AttributeList(this, 10, 10);
   openArray.Push(new Resolution_Info(0, CurrentLine(), FileName()));
-  openArrayTag = tag;
+  openArrayTag = id;
   arrayFresh = true;
   for (int32_t i = 0; i < 5; i++) arraySlots.Slot(i)->Empty();
   return 0;
 }
 
-int32_t CompilerParser::CloseArray(int32_t tag) {
+int32_t CompilerParser::CloseArray(int32_t id) {
   if (!arrayList)
     return Report(119,
-                  String(tag == Tag_AssignArray
+                  String(id == Tag_AssignArray
                              ? "Found </TnASSIGNARRAY> without matching <TnASSIGNARRAY>"
                              : "Found </TnREFERENCEARRAY> without matching <TnREFERENCEARRAY>"));
   int32_t result = 0;
-  if (tag == Tag_AssignArray)
+  if (id == Tag_AssignArray)
     result = arraySlots.EmitAssignment(0, 1, 2, 3, arrayList, arrayElementCount);
   else if (arraySlots.Given(0) && arraySlots.Given(1))
     result = arraySlots.EmitReference(0, 1, 2, 3, arrayList, arrayElementCount);

@@ -74,6 +74,23 @@ TEST(TagLookup, MissesAndLongNames) {
   EXPECT_EQ(lookup.Find("tnif\0", 5), nullptr);
 }
 
+// The names that messages write are the lookup names in their own case.
+TEST(TagLookup, MessageNamesFindTheirTag) {
+  TagLookup lookup;
+  for (int32_t id = 0; id < tag_count; id++) {
+    std::string name = tag_name(id);
+    const TagEntry* entry = lookup.Find(name.data(), int32_t(name.size()));
+    ASSERT_NE(entry, nullptr) << name;
+    EXPECT_EQ(entry->id, uint32_t(id)) << name;
+    EXPECT_EQ(upper(entry->name), upper(name));
+  }
+  EXPECT_STREQ(tag_name(Tag_For), "TnFOR");
+  EXPECT_STREQ(tag_name(Tag_LocalizedText), "TnLOCALIZED-TEXT");
+  EXPECT_STREQ(tag_name(Tag_FunctionReturn), "TnFUNCTIONRETURN");
+  EXPECT_EQ(tag_name(-1), nullptr);
+  EXPECT_EQ(tag_name(tag_count), nullptr);
+}
+
 TEST(AttributeLookup, NamesAndSynonyms) {
   AttributeLookup lookup;
   struct Case {
