@@ -33,10 +33,8 @@ for arg in "$@"; do
   esac
 done
 
-# Debian packages for the benchmark only: the yardstick compiler, GNU time
-# for the peak memory, and the profiler.
+# Debian packages for the benchmark only: the yardstick compiler and the profiler.
 need=()
-[ -x /usr/bin/time ] || need+=(time)
 dpkg -s lua5.4 >/dev/null 2>&1 || need+=(lua5.4)
 [ "$profile" = 1 ] && ! command -v valgrind >/dev/null && need+=(valgrind)
 if [ ${#need[@]} -gt 0 ]; then
@@ -64,12 +62,15 @@ export TNC_LIB=$work/nolib TMPDIR=$work/tmp
 export BIN=$bin WORK=$work GEN=$root/bench/gen_source.py
 export SIZES=${SIZES:-${BYTES:-1048576 8388608 67108864}} WORKLOADS=${WORKLOADS:-${WORKLOAD:-code pages}}
 export RUNS=${RUNS:-5} LARGE_RUNS=${LARGE_RUNS:-3}
+g++ -O2 -std=c++20 -o "$work/run_usage" "$root/bench/run_usage.cpp"
+export RUN_USAGE=$work/run_usage
 if [ "$floor" = 1 ]; then
   g++ -O2 -std=c++20 -o "$work/text_pass" "$root/bench/text_pass.cpp"
   export TEXT_PASS=$work/text_pass
 fi
 
-if [ -n "${BIN_DIR:-}" ]; then from="given programs"; else from="built at $(git -C "$root" rev-parse --short HEAD 2>/dev/null)"; fi
+from="given programs"
+[ -n "${BIN_DIR:-}" ] || from="built at $(git -C "$root" rev-parse --short HEAD 2>/dev/null)"
 echo "Programs from $bin ($from), $(date -u '+%d %B %Y, %H:%M UTC')."
 echo "Machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'),"\
   "$(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo) memory,"\

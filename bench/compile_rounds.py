@@ -5,6 +5,7 @@ workload and size, and prints the tables and the goal checks in Markdown.
 Run by bench/compile_bench.sh, which builds the programs and sets the
 environment:
   BIN      directory of tnc1, tnasm and tnc
+  RUN_USAGE  the run_usage program, which runs each one and reports its cost
   WORK     working directory (generated sources are kept there for reuse)
   GEN      bench/gen_source.py
   SIZES, WORKLOADS, RUNS, LARGE_RUNS   as compile_bench.sh documents them
@@ -12,9 +13,8 @@ environment:
              reader and writer of the assembly text take turns too
 
 Times are processor time (user + system, from the kernel's accounting of
-each child, to the microsecond, including GNU time's own start, which
-reports the peak memory): on a shared machine they are disturbed far less
-than wall time. Each round runs every program once, in turn, so that a
+each child, to the microsecond): on a shared machine they are disturbed far
+less than wall time. Each round runs every program once, in turn, so that a
 change in the machine's load falls on all of them alike.
 """
 
@@ -54,19 +54,14 @@ def commands(name, stem, binary, text_pass):
 
 def run(cmd):
     """Runs CMD once; returns its processor seconds and peak resident bytes."""
-    # GNU time reports the peak: a child of this process would start its count
-    # from the interpreter's own memory, since the count survives exec.
     with open("stderr.txt", "wb") as err:
-        child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", "peak.txt"] + cmd,
-                                 stdout=subprocess.DEVNULL, stderr=err)
-        _, status, usage = os.wait4(child.pid, 0)
-        child.returncode = os.waitstatus_to_exitcode(status)
-    if child.returncode != 0:
-        sys.stderr.write(f"{' '.join(cmd)} failed ({child.returncode}):\n")
+        status = subprocess.call([os.environ["RUN_USAGE"], "usage.txt"] + cmd, stdout=subprocess.DEVNULL, stderr=err)
+    if status != 0:
+        sys.stderr.write(f"{' '.join(cmd)} failed ({status}):\n")
         sys.stderr.write(open("stderr.txt", errors="replace").read()[:2000])
         sys.exit(1)
-    peak_kib = int(open("peak.txt").read().split()[-1])
-    return usage.ru_utime + usage.ru_stime, peak_kib * 1024
+    micro, kib = map(int, open("usage.txt").read().split())
+    return micro / 1e6, kib * 1024
 
 
 def sources(workload, size):

@@ -119,8 +119,9 @@ void write_line(const Line& line, Writer& out) {
 // one. Returns a checksum of the names' hashes.
 uint64_t split(const std::string& text, Writer* out) {
   uint64_t checksum = 0;
-  std::vector<char> decoded(text.size() + 1);  // only a line's worth is ever touched
-  Line line{text.data(), decoded.data(), 0, 0, {}};
+  // Left unfilled: only a line's worth of it is ever touched.
+  std::unique_ptr<char[]> decoded(new char[text.size() + 1]);
+  Line line{text.data(), decoded.get(), 0, 0, {}};
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   size_t size = text.size();
   uint8_t gap = 0;
@@ -150,18 +151,24 @@ uint64_t split(const std::string& text, Writer* out) {
     f.gap = gap;
     gap = 0;
     if (cls == Quote) {
+      // Escapes never hold a '"', so the closing quote is the next one.
+      const unsigned char* from = bytes + i + 1;
+      const auto* quote = static_cast<const unsigned char*>(std::memchr(from, '"', size - i - 1));
+      if (!quote) quote = bytes + size;
       char* to = line.decoded + line.decoded_size;
       f.offset = uint32_t(line.decoded_size);
       f.kind = Quote;
-      for (i++; i < size && bytes[i] != '"'; i++) {
-        if (bytes[i] == '\\' && i + 2 < size) {
-          *to++ = char(hex(bytes[i + 1]) << 4 | hex(bytes[i + 2]));
-          i += 2;
-        } else {
-          *to++ = char(bytes[i]);
-        }
+      while (from < quote) {
+        const auto* escape = static_cast<const unsigned char*>(std::memchr(from, '\\', size_t(quote - from)));
+        const unsigned char* stop = escape && escape + 2 < quote ? escape : quote;
+        std::memcpy(to, from, size_t(stop - from));
+        to += stop - from;
+        from = stop;
+        if (stop == quote) break;
+        *to++ = char(hex(escape[1]) << 4 | hex(escape[2]));
+        from += 3;
       }
-      i++;
+      i = size_t(quote - bytes) + 1;
       f.length = uint32_t(to - line.decoded) - f.offset;
       line.decoded_size += f.length;
     } else {
