@@ -12,11 +12,12 @@ struct CompilerParser::TagCode {
   TagAction start, end;
   int32_t block;
   bool inArray;
+  PlainDiag unmatched;
 };
 
 const CompilerParser::TagCode CompilerParser::tagCode[] = {
-#define TARN_TAG(tag, id, name, first, second, block, array, compile, start, end) \
-  {&CompilerParser::compile, &CompilerParser::start, &CompilerParser::end, Block_##block, array != 0},
+#define TARN_TAG(tag, id, name, first, second, block, array, compile, start, end, unmatched) \
+  {&CompilerParser::compile, &CompilerParser::start, &CompilerParser::end, Block_##block, array != 0, Diag::unmatched},
 #include "compiler/Tags.def"
 #undef TARN_TAG
 };
@@ -51,38 +52,6 @@ constexpr BlockCode blockCode[] = {
 };
 static_assert(sizeof(blockCode) / sizeof(blockCode[0]) == Block_Kinds);
 
-// What a tag reports where the block it needs is not open.
-struct Unmatched {
-  int32_t tag;
-  int32_t error;
-  const char* text;
-};
-
-const Unmatched unmatched[] = {
-  {Tag_ImportStop, 155, "TnIMPORTSTOP not in TnIMPORT block"},
-  {Tag_PopStop, 160, "TnPOPSTOP not in TnPOP block"},
-  {Tag_CallStop, 147, "TnCALLSTOP not in TnCALL block"},
-  {Tag_CommerceStop, 150, "TnCOMMERCESTOP not in TnCOMMERCE block"},
-  {Tag_LockFile, 128, "Found end TnLOCKFILE without matching start TnLOCKFILE"},
-  {Tag_Capture, 195, "Found end TnCAPTURE without matching start TnCAPTURE"},
-  {Tag_WhileStop, 130, "Found <TnWHILESTOP> outside of a <TnWHILE> block"},
-  {Tag_ImportContinue, 196, "Found <TnIMPORTCONTINUE> outside of a <TnIMPORT> block"},
-  {Tag_PopContinue, 197, "Found <TnPOPCONTINUE> outside of a <TnPOP> block"},
-  {Tag_WhileContinue, 198, "Found <TnWHILECONTINUE> outside of a <TnWHILE> block"},
-  {Tag_CallContinue, 199, "Found <TnCALLCONTINUE> outside of a <TnCALL> block"},
-  {Tag_CommerceContinue, 200, "Found <TnCOMMERCECONTINUE> outside of a <TnCOMMERCE> block"},
-  {Tag_ForeachStop, 201, "Found <TnFOREACHSTOP> outside of a <TnFOREACH> block"},
-  {Tag_ForeachContinue, 202, "Found <TnFOREACHCONTINUE> outside of a <TnFOREACH> block"},
-  {Tag_ForStop, 205, "Found <TnFORSTOP> outside of a <TnFOR> block"},
-  {Tag_ForContinue, 206, "Found <TnFORCONTINUE> outside of a <TnFOR> block"},
-};
-
-const Unmatched& unmatched_of(int32_t tag) {
-  const Unmatched* row = unmatched;
-  while (row->tag != tag) row++;
-  return *row;
-}
-
 }  // namespace
 
 int32_t CompilerParser::HandleTag(int32_t id, int32_t end, int32_t firstCount, int32_t secondCount,
@@ -97,7 +66,7 @@ int32_t CompilerParser::HandleTag(int32_t id, int32_t end, int32_t firstCount, i
   const TagCode* tag = id >= 0 && id < tag_count ? &tagCode[id] : nullptr;
   int32_t result = 0;
   if (arrayList && !end && !(tag && tag->inArray))
-    result = Report(211, String("This tag is not allowed in TnASSIGNARRAY and TnREFERENCEARRAY blocks"));
+    result = Report<Diag::TagInArray>();
   if (!tag) return worse(result, Unimplemented(id));
   return worse(result, (this->*(end ? tag->end : tag->start))(id));
 }
@@ -121,14 +90,7 @@ int32_t CompilerParser::OpenLoop(int32_t id) {
 int32_t CompilerParser::CloseLoop(int32_t id) {
   int32_t kind = tagCode[id].block;
   Resolution_Info* block = blocks[kind].Pop();
-  if (!block) {
-    const char* name = tag_name(id);
-    String message("Found closing ");
-    message += name;
-    message += " tag without matching start ";
-    message += name;
-    return Report(143, message);
-  }
+  if (!block) return Report<Diag::LoopEndUnmatched>(tag_name(id), tag_name(id));
   const BlockCode& code = blockCode[kind];
   int32_t result = EmitJump(code.loop, code.back, block->label);
   result = worse(result, EmitLabel(Label_End, block->label));
@@ -139,10 +101,7 @@ int32_t CompilerParser::CloseLoop(int32_t id) {
 
 int32_t CompilerParser::StopLoop(int32_t id) {
   Resolution_Info* block = blocks[tagCode[id].block].Top();
-  if (!block) {
-    const Unmatched& row = unmatched_of(id);
-    return Report(row.error, String(row.text));
-  }
+  if (!block) return Report(tagCode[id].unmatched);
   return EmitJump(Op_jmp, Label_End, block->label);
 }
 
@@ -151,10 +110,7 @@ int32_t CompilerParser::StopLoop(int32_t id) {
 int32_t CompilerParser::ContinueLoop(int32_t id) {
   int32_t kind = tagCode[id].block;
   Resolution_Info* block = blocks[kind].Top();
-  if (!block) {
-    const Unmatched& row = unmatched_of(id);
-    return Report(row.error, String(row.text));
-  }
+  if (!block) return Report(tagCode[id].unmatched);
   const BlockCode& code = blockCode[kind];
   if (code.loop == Op_jmp) return EmitJump(Op_jmp, code.back, block->label);
   int32_t result = EmitJump(code.loop, code.back, block->label);
@@ -164,10 +120,7 @@ int32_t CompilerParser::ContinueLoop(int32_t id) {
 int32_t CompilerParser::CompileStop() {
   int32_t kind = tagCode[currentTag].block;
   Resolution_Info* block = blocks[kind].Top();
-  if (!block) {
-    const Unmatched& row = unmatched_of(currentTag);
-    return Report(row.error, String(row.text));
-  }
+  if (!block) return Report(tagCode[currentTag].unmatched);
   return EmitJump(blockCode[kind].stop, Label_End, block->label);
 }
 
@@ -177,12 +130,11 @@ int32_t CompilerParser::CloseBlock(int32_t id) {
     delete block;
     return EmitOpcode(blockCode[kind].end);
   }
-  const Unmatched& row = unmatched_of(id);
-  return Report(row.error, String(row.text));
+  return Report(tagCode[id].unmatched);
 }
 
 int32_t CompilerParser::CloseSmtp(int32_t) {
-  if (!smtpBlock) return Report(129, String("Found </TnSMTP> without <TnSMTP> tag"));
+  if (!smtpBlock) return Report<Diag::SmtpEndUnmatched>();
   int32_t result = EmitOpcode(Op_smtp_end);
   result = worse(result, EmitLabel(Label_End, smtpBlock->label));
   delete smtpBlock;
@@ -191,17 +143,16 @@ int32_t CompilerParser::CloseSmtp(int32_t) {
 }
 
 int32_t CompilerParser::RefuseElseEnd(int32_t) {
-  return Report(176, String("</TnELSE> is not supported; use <TnELSE> or <TnELSE/>"));
+  return Report<Diag::ElseEndTag>();
 }
 
 int32_t CompilerParser::RefuseReturnEnd(int32_t id) {
   CheckFunctionReturn(id);
-  return Report(176, String("</TnFUNCTIONRETURN> is not supported; use <TnFUNCTIONRETURN> or "
-                            "<TnFUNCTIONRETURN/>"));
+  return Report<Diag::ReturnEndTag>();
 }
 
 int32_t CompilerParser::RefuseCommentEnd(int32_t) {
-  return Report(121, String("</TnCOMMENT> found without matching <TnCOMMENT>"));
+  return Report<Diag::CommentEndUnmatched>();
 }
 
 int32_t CompilerParser::CompileTag(int32_t) {
@@ -229,15 +180,14 @@ int32_t CompilerParser::HandleIfdefStart() {
   blocks[Block_Ifdef].Push(new Ifdef_Resolution_Info(CurrentLine(), FileName(), active, kind));
   if (active || insideFalse) return 0;
   suspendedOutput = SwapOutput(new NullCompilerOutput);
-  return DebugNote("Code generation suspending (entering false TnIFDEF block)");
+  return DebugNote<Diag::GenerationSuspending>();
 }
 
 int32_t CompilerParser::HandleIfdefEnd(int32_t id) {
   int32_t kind = id == Tag_Ifndef ? 1 : 0;
   auto* block = static_cast<Ifdef_Resolution_Info*>(blocks[Block_Ifdef].Pop());
   if (!block) {
-    Report(113, String(kind == 0 ? "</TnIFDEF> found with no matching </TnIFDEF>"
-                                 : "</TnIFNDEF> found with no matching <TnIFNDEF>"));
+    kind == 0 ? Report<Diag::IfdefEndUnmatched>() : Report<Diag::IfndefEndUnmatched>();
     return 1;
   }
   // The block ends here even when the end tag is of the other kind: the
@@ -245,23 +195,21 @@ int32_t CompilerParser::HandleIfdefEnd(int32_t id) {
   auto* outer = static_cast<Ifdef_Resolution_Info*>(blocks[Block_Ifdef].Top());
   int32_t result = 0;
   if (!block->active && (!outer || outer->active) && suspendedOutput) {
-    result = DebugNote("Code generation restarting");
+    result = DebugNote<Diag::GenerationRestarting>();
     delete SwapOutput(suspendedOutput);
     suspendedOutput = nullptr;
   }
   if (block->kind != kind) {
-    Report(113, String(kind == 0 ? "</TnIFDEF> found when expecting </TnIFNDEF>"
-                                 : "</TnIFNDEF> found when expecting </TnIFDEF>"));
+    kind == 0 ? Report<Diag::IfdefEndForIfndef>() : Report<Diag::IfndefEndForIfdef>();
     result = 1;
   }
   delete block;
   return result;
 }
 
-int32_t CompilerParser::DebugNote(const String& text) {
+bool CompilerParser::Debugging() {
   const char debug[] = "DEBUG_TARN_COMPILER";
-  if (!application || !application->IsDefined(debug, int32_t(sizeof debug - 1))) return 0;
-  return Report(14, text);
+  return application && application->IsDefined(debug, int32_t(sizeof debug - 1));
 }
 
 }  // namespace compiler
