@@ -1,6 +1,8 @@
 // Pools a million short texts of the kinds a large program holds (names,
 // numbers, page text, messages) and packs them: the work of one compiled
-// file. Goal: well under a second for Add plus Compact.
+// file. Goal: well under a second for Add plus Compact. Also packs a pool
+// shaped like a page source's, whose texts are mostly long and unique: goal,
+// time per pool byte the same at every size (packing linear in the pool).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -52,5 +54,46 @@ void PoolAndCompact(benchmark::State& state) {
   }
 }
 BENCHMARK(PoolAndCompact)->Unit(benchmark::kMillisecond);
+
+// The texts of a page source: chunks of HTML of 16 to 511 bytes, almost all
+// unique, between names and short strings that recur.
+std::vector<std::string> page_texts(size_t bytes) {
+  static const char* const tags[] = {"<tr><td class=\"", "<p>", "</p>\r\n", "<div id=\"", "\">", "<a href=\"/",
+                                     "</td></tr>\r\n", "<h2>", "</h2>", "<input name=\"", "<li>", "</li>"};
+  std::mt19937 random(2);
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i) names.push_back(word(random) + "_" + word(random) + std::to_string(random() % 100));
+  std::vector<std::string> texts;
+  for (size_t total = 0; total < bytes;) {
+    if (random() % 10 < 3) {
+      texts.push_back(names[random() % names.size()]);
+    } else {
+      std::string page;
+      for (size_t length = 16 + random() % 496; page.size() < length;)
+        page += random() % 3 ? word(random) + ' ' : std::string(tags[random() % std::size(tags)]);
+      page += std::to_string(random() % 1000000);
+      texts.push_back(page);
+    }
+    total += texts.back().size();
+  }
+  return texts;
+}
+
+void CompactPagePool(benchmark::State& state) {
+  std::vector<std::string> texts = page_texts(size_t(state.range(0)));
+  int64_t packed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Dictionary pool;
+    for (const std::string& text : texts) pool.Add(text.data(), int32_t(text.size()));
+    state.ResumeTiming();
+    pool.Compact();
+    benchmark::DoNotOptimize(pool.current->used);
+    packed = pool.current->used;
+  }
+  state.counters["bytes"] = double(packed);
+  state.SetBytesProcessed(int64_t(state.iterations()) * packed);
+}
+BENCHMARK(CompactPagePool)->Arg(1 << 20)->Arg(8 << 20)->Arg(32 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -58,11 +58,6 @@ void AttributeValue::Empty() {
   if (message.data) message.Free();
 }
 
-void AttributeValue::KeepDiagnostic(int32_t id, const String& text) {
-  diagnostic = id;
-  message.Assign(text);
-}
-
 int32_t AttributeValue::ReportKept(Parser* parser) {
   if (!diagnostic) return 0;
   int32_t id = diagnostic;
@@ -72,7 +67,7 @@ int32_t AttributeValue::ReportKept(Parser* parser) {
 
 int32_t AttributeValue::SetConstant(int32_t id, int32_t kind) {
   if (constant != -1 || code) {
-    KeepDiagnostic(171, String("Attribute is used more than once"));
+    KeepDiagnostic<Diag::AttributeTwice>();
     return 1;
   }
   constant = id;
@@ -82,7 +77,7 @@ int32_t AttributeValue::SetConstant(int32_t id, int32_t kind) {
 
 int32_t AttributeValue::SetText(const char* value, int32_t length, int32_t kind) {
   if (text) {
-    KeepDiagnostic(171, String("Attribute is used more than once"));
+    KeepDiagnostic<Diag::AttributeTwice>();
     return 1;
   }
   text = new String(value, length);
@@ -92,7 +87,7 @@ int32_t AttributeValue::SetText(const char* value, int32_t length, int32_t kind)
 
 int32_t AttributeValue::SetVariable(Parser* parser, const char* value, int32_t length, int32_t kind) {
   if (constant != -1 || code) {
-    KeepDiagnostic(170, String("Too many NAME attributes"));
+    KeepDiagnostic<Diag::NameTwice>();
     return 1;
   }
   valueKind = kind;
@@ -101,7 +96,7 @@ int32_t AttributeValue::SetVariable(Parser* parser, const char* value, int32_t l
 
 StringOutput* AttributeValue::BeginCode(int32_t kind) {
   if (constant != -1 || code) {
-    KeepDiagnostic(171, String("Attribute is used more than once"));
+    KeepDiagnostic<Diag::AttributeTwice>();
     return nullptr;
   }
   valueKind = kind;
@@ -136,14 +131,12 @@ int32_t AttributeValue::ParseVariable(Parser* parser, const char* value, int32_t
   }
   if (scope == Scope_None) {
     CompilerApplication* application = parser->Application();
-    int32_t id = 0;
-    if (application && (application->PedanticWarnings() & Pedantic_Scope)) id = 10;
-    else if (application && (application->PedanticErrors() & Pedantic_Scope)) id = 189;
-    if (id) {
-      String text("Unscoped variable \"");
-      text.Append(value, length);
-      text += "\"";
-      KeepDiagnostic(id, text);
+    std::string_view whole = text_piece(value, length);
+    if (application && (application->PedanticWarnings() & Pedantic_Scope)) {
+      KeepDiagnostic<Diag::UnscopedVariable>(whole);
+      result = 1;
+    } else if (application && (application->PedanticErrors() & Pedantic_Scope)) {
+      KeepDiagnostic<Diag::UnscopedVariableError>(whole);
       result = 1;
     }
   }
@@ -165,7 +158,7 @@ int32_t AttributeValue::CheckIndex(PathStep* step) {
     nonzero = nonzero || step->text[i] != '0';
   }
   if (!positive || !nonzero) {
-    KeepDiagnostic(118, String("Array index is not a positive integer"));
+    KeepDiagnostic<Diag::IndexNotPositive>();
     return 1;
   }
   step->length = length;
@@ -174,7 +167,7 @@ int32_t AttributeValue::CheckIndex(PathStep* step) {
 
 bool AttributeValue::FilterText(const char** filter, int32_t* length, int32_t* braced) {
   if (!text) {
-    KeepDiagnostic(145, String("Invalid filter string"));
+    KeepDiagnostic<Diag::FilterInvalid>();
     return false;
   }
   const char* start = text->data;

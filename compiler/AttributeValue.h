@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "compiler/Diagnostics.h"
 #include "framework/String.h"
 
 namespace compiler {
@@ -102,7 +103,12 @@ public:
   bool Fresh() const {
     return IsEmpty() && !path && !line && valueKind == Value_String && !diagnostic && !message.data;
   }
-  void KeepDiagnostic(int32_t id, const String& text);
+  // Keeps a diagnostic of the list, its holes filled, to be reported later.
+  template <Diag Id, class... Pieces>
+  void KeepDiagnostic(const Pieces&... pieces) {
+    diagnostic = diagnostic_number(Id);
+    message.Assign(diagnostic_message<Id>(pieces...));
+  }
 
   int32_t line = 0;
   int32_t constant = -1;

@@ -168,12 +168,7 @@ void CompilerParser::SetOutputLevel(int32_t level) {
 int32_t CompilerParser::ReportUnclosed(Stack<Resolution_Info>* blocks, const char* name,
                                        int32_t result) {
   while (Resolution_Info* block = blocks->Pop()) {
-    String message("Found <");
-    message += name;
-    message += "> without matching </";
-    message += name;
-    message += ">";
-    Report(165, message, block->line, &block->file);
+    ReportAt<Diag::BlockNotClosed>(block->line, &block->file, name, name);
     delete block;
     result = 1;
   }
@@ -186,9 +181,7 @@ int32_t CompilerParser::PushBlock(int32_t kind) {
 }
 
 int32_t CompilerParser::Unimplemented(int32_t id) {
-  String message("Internal error: Unimplemented tag number ");
-  message += id;
-  return Report(113, message);
+  return Report<Diag::UnimplementedTag>(id);
 }
 
 int32_t CompilerParser::ReportSlot(AttributeValue* slot) {

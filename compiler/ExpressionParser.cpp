@@ -9,17 +9,6 @@ namespace compiler {
 
 namespace {
 
-const char quote[] = "\"";
-
-String quoted(const char* before, const char* text, int32_t length, const char* after) {
-  String message(before);
-  message += quote;
-  if (length > 0) message.Append(text, length);
-  message += quote;
-  message += after;
-  return message;
-}
-
 bool is_token(const char* text, int32_t length, const char* word) {
   int32_t i = 0;
   while (i < length && word[i] && text[i] == word[i]) i++;
@@ -29,12 +18,7 @@ bool is_token(const char* text, int32_t length, const char* word) {
 }  // namespace
 
 ExpressionParser::ExpressionParser(Parser* parser) : parser(parser), minus(lookup.Find("-", 1)) {
-  if (!minus)
-    Report(113, String("Internal error: ExpressionParser failed to identify \"-\" as an operator."));
-}
-
-int32_t ExpressionParser::Report(int32_t id, const String& message, int32_t line) {
-  return parser->Report(id, message, line);
+  if (!minus) parser->Report<Diag::OperatorNotIdentified>("-");
 }
 
 void ExpressionParser::Reset() {
@@ -92,7 +76,7 @@ int32_t ExpressionParser::Identifier(const char* text, int32_t length) {
   if (pendingKind == Pending_None) {
     if (const OperatorEntry* op = lookup.Find(text, length)) {
       if (op->id == Op_Fmt || op->id == Op_Substr)
-        return Report(177, quoted("Operator ", op->name, int32_t(op->length), " is obsolete"));
+        return parser->Report<Diag::ObsoleteOperator>(text_piece(op->name, int32_t(op->length)));
       operandSeen = 0;
       return parser->HandleOperator(int32_t(op->id), op->precedence, op->arity, op->operatorClass, 0);
     }
@@ -124,8 +108,7 @@ int32_t ExpressionParser::OperatorToken(const char* text, int32_t length, Tokeni
   }
   const OperatorEntry* op = lookup.Find(text, length);
   if (!op)
-    return Report(113, quoted("Internal error: ExpressionParser failed to identify ", text, length,
-                              " as an operator."));
+    return parser->Report<Diag::OperatorNotIdentified>(text_piece(text, length));
   if (int32_t result = parser->HandleOperator(int32_t(op->id), op->precedence, op->arity,
                                               op->operatorClass, flags))
     return result;
@@ -149,7 +132,7 @@ int32_t ExpressionParser::OpenParen(const char* text, int32_t length, Tokenizer*
   int32_t result = 0;
   switch (pendingKind) {
     case Pending_Member:
-      result = Report(172, String("Expected member name, found '('"));
+      result = parser->Report<Diag::MemberBeforeParenthesis>();
       break;
     case Pending_Name:
       result = parser->BeginCall(pendingText.data, pendingText.length, 0);
@@ -173,7 +156,7 @@ int32_t ExpressionParser::OpenParen(const char* text, int32_t length, Tokenizer*
 int32_t ExpressionParser::CloseParen() {
   if (pendingKind == Pending_InlineText) {
     pendingText.AppendChar(')');
-    if (--depth < 0) return Report(173, String("Found ')' when expecting a '('"));
+    if (--depth < 0) return parser->Report<Diag::InlineParenthesisUnmatched>();
     if (depth == 0) {
       parser->SetRawValue(0);
       return FlushOperand();
@@ -203,7 +186,7 @@ int32_t ExpressionParser::Dot() {
       depth = 0;
       break;
     case Pending_InlineDot:
-      result = Report(173, String("Found '.' when expecting a function name"));
+      result = parser->Report<Diag::InlineDotTwice>();
       break;
     default:
       break;
@@ -219,7 +202,7 @@ int32_t ExpressionParser::SingleQuoted(Tokenizer* tokenizer) {
   int32_t length;
   int32_t found = tokenizer->ScanUntilChar(&text, &length, '\'', '\\');
   if (found == Token_End || found == Token_CloseBrace) {
-    Report(106, String("Found end of file when looking for single quote"), line);
+    parser->ReportAt<Diag::SingleQuoteNotClosed>(line, nullptr);
     return 2;
   }
   if (found == Token_Other) length--;  // the closing quote
@@ -247,9 +230,10 @@ int32_t ExpressionParser::FlushOperand() {
                                        pendingText.length);
       CompilerApplication* application = parser->Application();
       if (result == 0 && scope == int32_t(VariableScope::None) && application) {
-        String message = quoted("Unscoped variable ", pendingText.data, pendingText.length, "");
-        if (application->PedanticWarnings() & Pedantic_Scope) result = Report(10, message);
-        else if (application->PedanticErrors() & Pedantic_Scope) result = Report(189, message);
+        if (application->PedanticWarnings() & Pedantic_Scope)
+          result = parser->Report<Diag::UnscopedVariable>(pendingText);
+        else if (application->PedanticErrors() & Pedantic_Scope)
+          result = parser->Report<Diag::UnscopedVariableError>(pendingText);
       }
       break;
     }
@@ -267,7 +251,7 @@ int32_t ExpressionParser::FlushOperand() {
       result = parser->ConstantOperand(pendingText.data, pendingText.length);
       break;
     case Pending_InlineDot:
-      result = Report(113, String("Internal error: Unparseable external function in expression"));
+      result = parser->Report<Diag::UnparseableInlineCall>();
       break;
     case Pending_InlineText:
       result = parser->BeginCall(pendingText.data, pendingText.length, 1);
@@ -284,7 +268,7 @@ int32_t ExpressionParser::Unexpected(const char* text, int32_t length, Tokenizer
                                      int32_t* state) {
   parser->ResetExpression();
   parser->EndAttributeExpression();
-  Report(175, quoted("Found unexpected ", text, length, " in expression"));
+  parser->Report<Diag::UnexpectedToken>(text_piece(text, length));
   ClearOperand();
   operandSeen = 0;
   parser->SetRawValue(0);
@@ -297,8 +281,7 @@ int32_t ExpressionParser::Unexpected(const char* text, int32_t length, Tokenizer
   *parser->ValueModeFlag() = 0;
   kind = tokenizer->NextToken(&skipped, &skippedLength);
   if (kind != Token_DoubleQuote)
-    Report(175, quoted("Found unexpected ", skipped, skippedLength,
-                       " in expression on scan for end of expression."));
+    parser->Report<Diag::UnexpectedAfterExpression>(text_piece(skipped, skippedLength));
   *state = 4;
   return 0;
 }
@@ -307,7 +290,7 @@ int32_t ExpressionParser::InlineCall(Tokenizer* tokenizer, int32_t number, int32
   const char* text;
   int32_t length;
   if (tokenizer->NextToken(&text, &length) != Token_Dot)
-    return Report(113, String("Internal error: Failed to parse '.' in '[].func()' syntax ."));
+    return parser->Report<Diag::InlineCallWithoutDot>();
   parser->SetRawValue(1);
   String call;
   // The function name, up to and including its '('.
@@ -315,9 +298,8 @@ int32_t ExpressionParser::InlineCall(Tokenizer* tokenizer, int32_t number, int32
     int32_t kind = tokenizer->NextToken(&text, &length);
     if (kind == Token_CloseBrace || kind == Token_End) {
       parser->SetRawValue(0);
-      if (length == 0)
-        return Report(175, String("Found unexpected end of file in inline TnDO expression."));
-      return Report(175, quoted("Found unexpected ", text, length, " in inline TnDO expression."));
+      if (length == 0) return parser->Report<Diag::InlineCallAtEnd>();
+      return parser->Report<Diag::UnexpectedInInlineCall>(text_piece(text, length));
     }
     call.Append(text, length);
     if (kind == Token_OpenParen) break;
@@ -328,7 +310,7 @@ int32_t ExpressionParser::InlineCall(Tokenizer* tokenizer, int32_t number, int32
     int32_t kind = tokenizer->NextToken(&text, &length);
     if (kind == Token_CloseBrace || kind == Token_End) {
       parser->SetRawValue(0);
-      return Report(112, String("Missing close parenthesis in inline TnDO expression."));
+      return parser->Report<Diag::InlineCallNotClosed>();
     }
     if (kind == Token_SingleQuote) {
       int32_t line = parser->CurrentLine();
@@ -336,7 +318,7 @@ int32_t ExpressionParser::InlineCall(Tokenizer* tokenizer, int32_t number, int32
       int32_t found = tokenizer->ScanUntilChar(&text, &length, '\'', '\\');
       if (found == Token_End || found == Token_CloseBrace) {
         parser->SetRawValue(0);
-        Report(106, String("Found end of file when looking for single quote"), line);
+        parser->ReportAt<Diag::SingleQuoteNotClosed>(line, nullptr);
         return 2;
       }
       call.Append(text, length);

@@ -176,7 +176,7 @@ void FileCompilerParser::WriteMnemonic(int32_t opcode) {
 }
 
 int32_t FileCompilerParser::UnknownOperation() {
-  return Report(113, String("Internal error: Opcode not implemented in File output(int,int,int)"));
+  return Report<Diag::OpcodeWithoutIntegerForm>();
 }
 
 int32_t FileCompilerParser::EndOfFile(int32_t status) {
@@ -309,7 +309,7 @@ int32_t FileCompilerParser::EmitOpcode(int32_t opcode, int32_t operand1, int32_t
 int32_t FileCompilerParser::EmitOpcodeDouble(int32_t opcode, double value) {
   EmitLineNumber();
   if (opcode != Op_pushf)
-    return Report(113, String("Internal error: Opcode not implemented in File output( int, double )"));
+    return Report<Diag::OpcodeWithoutDoubleForm>();
   int32_t length;
   char* text = format_double(value, &length, nullptr, -1);
   Line line(output);
@@ -320,20 +320,13 @@ int32_t FileCompilerParser::EmitOpcodeDouble(int32_t opcode, double value) {
 }
 
 int32_t FileCompilerParser::EmitVersion(int32_t major, int32_t minor) {
-  if (minor < 0 || minor >= engineVersionCount) {
-    String message("Internal error: Minor file version ");
-    message += minor;
-    message += " exceeds engine version array size";
-    return Report(113, message);
-  }
+  if (minor < 0 || minor >= engineVersionCount) return Report<Diag::EngineVersionUnknown>(minor);
   int32_t result = 0;
   if (engineVersions[minor] > targetVersion) {
     int32_t length;
     char* target = format_double(targetVersion, &length, nullptr, 2);
-    String message("Tag implements features that are not supported by Tarn Harbor version v");
-    message.Append(target, length);
+    result = Report<Diag::NewerEngineVersion>(text_piece(target, length));
     std::free(target);
-    result = Report(13, message);
   }
   Write("\n.version\t");
   WriteNumber(major);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/TaggedFile.h"
+#include "framework/TextMatcher.h"
 
 namespace {
 
@@ -37,42 +38,43 @@ uint32_t hash_bytes(const char* text, int32_t length) {
   return uint32_t(h >> 32);
 }
 
-uint32_t quad_at(const char* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
+// The size bytes at p as a little-endian number.
+template <int size>
+uint64_t run_at(const char* p) {
+  uint64_t run = 0;
+  std::memcpy(&run, p, size);
+  return run;
 }
 
-uint32_t pair_at(const char* p) { return uint32_t(uint8_t(p[0])) << 8 | uint8_t(p[1]); }
+uint32_t pair_at(const char* p) { return uint32_t(run_at<2>(p)); }
 
 // The first position of every byte pair, and bit filters of hashed runs of
-// 3, 4 and 8 bytes; a scan from the first position of the text's first pair
+// 4 and 8 bytes; a scan from the first position of the text's first pair
 // confirms what the filters let through. One object serves block after block.
 class BlockIndex : public SubstringIndex {
 public:
   BlockIndex() : firstPair(65536, -1) {}
 
-  bool Reset() override {
+  void Reset() override {
     for (uint32_t pair : touched) firstPair[pair] = -1;
     touched.clear();
-    for (auto* bits : {triples, quads, octets}) std::fill(bits, bits + bit_words, 0);
+    for (auto* bits : {quads, octets}) std::fill(bits, bits + bit_words, 0);
     indexed = 0;
     Forget();
-    return true;
   }
 
   void Update(const char* content, int32_t used) override {
+    for (; indexed < used && indexed < 7; ++indexed) {
+      if (indexed >= 1) Pair(pair_at(content + indexed - 1), indexed - 1);
+      if (indexed >= 3) Set(quads, Bit<4>(run_at<4>(content + indexed - 3)));
+    }
+    // Past the first bytes every run ending at a byte lies in the 8 bytes
+    // ending there: one load for all four.
     for (; indexed < used; ++indexed) {
-      if (indexed >= 1) {
-        uint32_t pair = pair_at(content + indexed - 1);
-        if (firstPair[pair] < 0) {
-          firstPair[pair] = indexed - 1;
-          touched.push_back(pair);
-        }
-      }
-      if (indexed >= 2) Set(triples, Bit<3>(content + indexed - 2));
-      if (indexed >= 3) Set(quads, Bit<4>(content + indexed - 3));
-      if (indexed >= 7) Set(octets, Bit<8>(content + indexed - 7));
+      uint64_t run = run_at<8>(content + indexed - 7);
+      Pair(uint32_t(run >> 48), indexed - 1);
+      Set(quads, Bit<4>(run >> 32));
+      Set(octets, Bit<8>(run));
     }
   }
 
@@ -84,7 +86,7 @@ protected:
     }
     int32_t first = firstPair[pair_at(text)];
     if (first < 0 || length == 2) return first;
-    if (!All<3>(triples, text, length) || !All<4>(quads, text, length) || !All<8>(octets, text, length)) return -1;
+    if (!All<4>(quads, text, length) || !All<8>(octets, text, length)) return -1;
     const void* hit = memmem(content + first, size_t(used - first), text, size_t(length));
     return hit ? int32_t(static_cast<const char*>(hit) - content) : -1;
   }
@@ -93,21 +95,19 @@ private:
   static constexpr size_t bit_words = 1024;  // 65536 bits each
 
   template <int size>
-  static uint32_t Bit(const char* p) {
-    uint64_t run;
-    if constexpr (size == 8)
-      std::memcpy(&run, p, 8);
-    else if constexpr (size == 4)
-      run = quad_at(p);
-    else
-      run = uint64_t(pair_at(p)) << 8 | uint8_t(p[2]);
+  static uint32_t Bit(uint64_t run) {
     return uint32_t(((run + size) * 0x9E3779B97F4A7C15ull) >> 48);
+  }
+  void Pair(uint32_t pair, int32_t at) {
+    if (firstPair[pair] >= 0) return;
+    firstPair[pair] = at;
+    touched.push_back(pair);
   }
   // Whether every run of the size in the text may occur.
   template <int size>
   static bool All(const uint64_t* bits, const char* text, int32_t length) {
     for (int32_t i = 0; i + size <= length; ++i)
-      if (!Has(bits, Bit<size>(text + i))) return false;
+      if (!Has(bits, Bit<size>(run_at<size>(text + i)))) return false;
     return true;
   }
   static void Set(uint64_t* bits, uint32_t n) { bits[n >> 6] |= uint64_t(1) << (n & 63); }
@@ -115,228 +115,14 @@ private:
 
   std::vector<int32_t> firstPair;
   std::vector<uint32_t> touched;
-  uint64_t triples[bit_words] = {};
   uint64_t quads[bit_words] = {};
   uint64_t octets[bit_words] = {};
-  int32_t indexed = 0;
-};
-
-// Suffix automaton of a text that grows at its end, with the end of the
-// first occurrence of every state: a search costs the searched length.
-class SuffixAutomaton {
-public:
-  SuffixAutomaton() : states{{0, -1, -1, -1}}, keys(64), targets(64) {}
-
-  void Append(const char* bytes, int32_t length) {
-    for (int32_t i = 0; i < length; ++i) Extend(uint8_t(bytes[i]));
-  }
-
-  int32_t Find(const char* text, int32_t length) const {
-    int32_t state = 0;
-    for (int32_t i = 0; i < length && state >= 0; ++i) state = Next(state, uint8_t(text[i]));
-    return state < 0 ? -1 : states[size_t(state)].first - length + 1;
-  }
-
-private:
-  struct State {
-    int32_t length, link, first, edges;  // edges: head of the list used for cloning
-  };
-  struct Edge {
-    int32_t next;
-    uint8_t byte;
-  };
-
-  static uint64_t Key(int32_t state, uint8_t byte) { return uint64_t(state + 1) << 8 | byte; }
-  size_t Slot(uint64_t key) const {
-    size_t mask = keys.size() - 1, slot = size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-    while (keys[slot] && keys[slot] != key) slot = (slot + 1) & mask;
-    return slot;
-  }
-  int32_t Next(int32_t state, uint8_t byte) const {
-    size_t slot = Slot(Key(state, byte));
-    return keys[slot] ? targets[slot] : -1;
-  }
-  void SetNext(int32_t state, uint8_t byte, int32_t target) {
-    size_t slot = Slot(Key(state, byte));
-    if (!keys[slot]) {
-      if (2 * (filled + 1) > keys.size()) {
-        std::vector<uint64_t> oldKeys(keys.size() * 2);
-        std::vector<int32_t> oldTargets(keys.size() * 2);
-        oldKeys.swap(keys);
-        oldTargets.swap(targets);
-        for (size_t i = 0; i < oldKeys.size(); ++i)
-          if (oldKeys[i]) {
-            size_t to = Slot(oldKeys[i]);
-            keys[to] = oldKeys[i];
-            targets[to] = oldTargets[i];
-          }
-        slot = Slot(Key(state, byte));
-      }
-      keys[slot] = Key(state, byte);
-      ++filled;
-      edges.push_back({states[size_t(state)].edges, byte});
-      states[size_t(state)].edges = int32_t(edges.size() - 1);
-    }
-    targets[slot] = target;
-  }
-  void Extend(uint8_t byte) {
-    int32_t cur = int32_t(states.size()), length = states[size_t(last)].length + 1;
-    states.push_back({length, 0, length - 1, -1});
-    int32_t p = last;
-    for (; p != -1 && Next(p, byte) < 0; p = states[size_t(p)].link) SetNext(p, byte, cur);
-    if (p != -1) {
-      int32_t q = Next(p, byte);
-      if (states[size_t(p)].length + 1 == states[size_t(q)].length) {
-        states[size_t(cur)].link = q;
-      } else {
-        int32_t clone = int32_t(states.size());
-        states.push_back({states[size_t(p)].length + 1, states[size_t(q)].link, states[size_t(q)].first, -1});
-        for (int32_t e = states[size_t(q)].edges; e != -1; e = edges[size_t(e)].next)
-          SetNext(clone, edges[size_t(e)].byte, Next(q, edges[size_t(e)].byte));
-        for (; p != -1 && Next(p, byte) == q; p = states[size_t(p)].link) SetNext(p, byte, clone);
-        states[size_t(q)].link = states[size_t(cur)].link = clone;
-      }
-    }
-    last = cur;
-  }
-
-  std::vector<State> states;
-  std::vector<Edge> edges;
-  std::vector<uint64_t> keys;  // (state + 1, byte); 0 is a free slot
-  std::vector<int32_t> targets;
-  size_t filled = 0;
-  int32_t last = 0;
-};
-
-// Chains of positions in ascending order: exact for byte pairs, by hashed
-// bucket for 4-byte runs (a shared bucket only adds candidates; each is
-// compared in full). A search that walks too long a chain hands the text
-// over to a suffix automaton, so packing stays linear in the pool's size
-// whatever its texts.
-class PackingIndex : public SubstringIndex {
-public:
-  // Pairs are their own bucket: 16 bits. Sized for the expected bytes, so
-  // that a block filled to that size never rebuilds its chains.
-  explicit PackingIndex(int32_t expected)
-      : pairs(16, size_t(std::max(expected, 0))), fours(BitsFor(expected), size_t(std::max(expected, 0))) {}
-
-  void Update(const char* content, int32_t used) override {
-    if (automaton) {
-      automaton->Append(content + indexed, used - indexed);
-      indexed = used;
-      return;
-    }
-    // Rebuild larger when the text outgrows what was expected.
-    int bits = BitsFor(used);
-    if (bits > 64 - fours.shift) {
-      fours = Chains(bits, fours.room);
-      for (int32_t at = 3; at < indexed; ++at) fours.Link(fours.Bucket(quad_at(content + at - 3)), at - 3);
-    }
-    for (; indexed < used; ++indexed) {
-      if (indexed >= 1) pairs.Link(pair_at(content + indexed - 1), indexed - 1);
-      if (indexed >= 3) fours.Link(fours.Bucket(quad_at(content + indexed - 3)), indexed - 3);
-    }
-  }
-
-protected:
-  int32_t Search(const char* content, int32_t used, const char* text, int32_t length) override {
-    if (automaton) return automaton->Find(text, length);
-    if (length == 1) {
-      const void* hit = std::memchr(content, text[0], size_t(used));
-      return hit ? int32_t(static_cast<const char*>(hit) - content) : -1;
-    }
-    if (length <= 3) return Walk(pairs, pair_at(text), 0, content, used, text, length);
-    // A run missing from the text's bytes proves it absent; otherwise the
-    // rarest run gives the fewest candidates.
-    int32_t best = 0, fewest = INT32_MAX;
-    uint32_t bestBucket = 0;
-    for (int32_t i = 0; i + 4 <= length; ++i) {
-      uint32_t bucket = fours.Bucket(quad_at(text + i));
-      int32_t count = fours.chains[bucket].count;
-      if (!count) return -1;
-      if (count < fewest) fewest = count, best = i, bestBucket = bucket;
-    }
-    return Walk(fours, bestBucket, best, content, used, text, length);
-  }
-
-private:
-  struct Chain {
-    int32_t head = -1, tail = -1, count = 0;
-  };
-  struct Chains {
-    Chains(int bucketBits, size_t positions) : shift(64 - bucketBits), chains(size_t(1) << bucketBits) {
-      Room(positions);
-    }
-    uint32_t Bucket(uint64_t run) const { return uint32_t((run * 0x9E3779B97F4A7C15ull) >> shift); }
-    void Link(uint32_t bucket, int32_t start) {
-      if (size_t(start) >= room) Room(std::max(room * 2, size_t(start) + 1024));
-      next[size_t(start)] = -1;
-      Chain& chain = chains[bucket];
-      if (chain.count++)
-        next[size_t(chain.tail)] = start;
-      else
-        chain.head = start;
-      chain.tail = start;
-    }
-    // Only linked positions are ever read, so the room is not filled.
-    void Room(size_t positions) {
-      if (positions <= room) return;
-      auto grown = std::unique_ptr<int32_t[]>(new int32_t[positions]);
-      if (room) std::memcpy(grown.get(), next.get(), room * sizeof(int32_t));
-      next = std::move(grown);
-      room = positions;
-    }
-    int shift;
-    std::vector<Chain> chains;
-    std::unique_ptr<int32_t[]> next;  // by position: the next position in the same chain
-    size_t room = 0;
-  };
-
-  static constexpr int min_bits = 10, max_bits = 22;
-  // About one bucket per two positions.
-  static int BitsFor(int32_t used) {
-    int bits = min_bits;
-    while (bits < max_bits && (int64_t(1) << (bits + 1)) < used) ++bits;
-    return bits;
-  }
-
-  // First candidate of the chain whose text matches; offset is the run's
-  // place in the text. Walks may use a few steps for every byte indexed or
-  // searched; past that the automaton takes over.
-  int32_t Walk(const Chains& chains, uint32_t bucket, int32_t offset, const char* content, int32_t used,
-               const char* text, int32_t length) {
-    credit += steps_per_byte * (int64_t(length) + used - credited);
-    credited = used;
-    for (int32_t at = chains.chains[bucket].head; at >= 0; at = chains.next[size_t(at)]) {
-      if (--credit < 0) {
-        automaton = std::make_unique<SuffixAutomaton>();
-        automaton->Append(content, indexed);
-        pairs = Chains(1, 0);
-        fours = Chains(1, 0);
-        return automaton->Find(text, length);
-      }
-      int64_t start = int64_t(at) - offset;
-      if (start >= 0 && start + length <= used && std::memcmp(content + start, text, size_t(length)) == 0)
-        return int32_t(start);
-    }
-    return -1;
-  }
-
-  static constexpr int64_t steps_per_byte = 8;
-  Chains pairs, fours;
-  int64_t credit = 1 << 16;
-  int32_t credited = 0;  // bytes of the text counted into credit
-  std::unique_ptr<SuffixAutomaton> automaton;
   int32_t indexed = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<SubstringIndex> SubstringIndex::ForBlock() { return std::make_unique<BlockIndex>(); }
-std::unique_ptr<SubstringIndex> SubstringIndex::ForPacking() { return ForPacking(0); }
-std::unique_ptr<SubstringIndex> SubstringIndex::ForPacking(int32_t expected) {
-  return std::make_unique<PackingIndex>(expected);
-}
 
 void SubstringIndex::Forget() {
   answers.assign(64, Answer{0, -1, 0});
@@ -389,12 +175,16 @@ int32_t DictionaryDataBlock::Add(const char* text, int32_t length, SubstringInde
     int32_t found = index ? index->Find(data, used, text, length) : search_boyer_moore(text, length, data, used);
     if (found >= 0) return found;
   }
+  int32_t offset = Append(text, length);
+  if (index && offset >= 0) index->Update(data, used);
+  return offset;
+}
+
+int32_t DictionaryDataBlock::Append(const char* text, int32_t length) {
   if (capacity - used < length) return -1;
   std::memcpy(data + used, text, size_t(length));
-  int32_t offset = used;
   used += length;
-  if (index) index->Update(data, used);
-  return offset;
+  return used - length;
 }
 
 // Dictionary
@@ -418,7 +208,10 @@ void Dictionary::Discard() {
 
 void Dictionary::MakeCurrent(DictionaryDataBlock* block) {
   current = block;
-  if (!index || !index->Reset()) index = SubstringIndex::ForBlock();
+  if (index)
+    index->Reset();
+  else
+    index = SubstringIndex::ForBlock();
   index->Update(block->data, block->used);
 }
 
@@ -449,21 +242,44 @@ const char* Dictionary::Get(int32_t id, int32_t* length) const {
 }
 
 void Dictionary::Compact() {
-  int64_t total = 0;
+  int64_t total = 0, searched = 0;
   for (DictionaryDataBlock* block = blocks.First(); block; block = blocks.Next()) total += block->used;
+  for (int32_t id = 0; id < count; ++id) searched += entries[id].length;
   auto* packed = new DictionaryDataBlock(int32_t(std::min<int64_t>(total, INT32_MAX)));
-  auto packedIndex = SubstringIndex::ForPacking(packed->capacity);
+  // Every text is known now: match them all at once against the block as
+  // it grows. Past 2^31 bytes of texts the matcher's nodes would not count.
+  std::unique_ptr<TextMatcher> matcher;
+  std::vector<int32_t> keys;
+  if (searched < INT32_MAX) {
+    // Repeats share their nodes: about the pool's own size is the usual need.
+    matcher = std::make_unique<TextMatcher>(int32_t(std::min(searched, total + total / 8)));
+    keys.resize(size_t(count));
+    for (int32_t id = 0; id < count; ++id) {
+      const DictionaryEntry& entry = entries[id];
+      if (entry.length) keys[size_t(id)] = matcher->Add(entry.block->data + entry.offset, entry.length);
+    }
+    matcher->Finish();
+  }
+  // Runs shared across old block boundaries may not recur here: room for
+  // the text, never a lost offset.
+  auto append = [packed](const char* text, int32_t length) {
+    if (packed->capacity - packed->used < length)
+      packed->Grow(int32_t(std::min<int64_t>(
+          std::max<int64_t>(int64_t(packed->capacity) * 2, int64_t(packed->used) + length), INT32_MAX)));
+    return packed->Append(text, length);
+  };
   for (int32_t id = 0; id < count; ++id) {
     DictionaryEntry& entry = entries[id];
     const char* text = entry.block->data + entry.offset;
-    int32_t offset = packed->Add(text, entry.length, packedIndex.get());
-    if (offset < 0) {
-      // Runs shared across old block boundaries may not recur here: room
-      // for the text, never a lost offset.
-      packed->Grow(int32_t(std::min<int64_t>(std::max<int64_t>(int64_t(packed->capacity) * 2,
-                                                               int64_t(packed->used) + entry.length),
-                                             INT32_MAX)));
-      offset = packed->Add(text, entry.length, packedIndex.get());
+    int32_t offset;
+    if (!matcher) {
+      offset = packed->Add(text, entry.length);
+      if (offset < 0) offset = append(text, entry.length);
+    } else if (int32_t end = entry.length ? matcher->FirstEnd(keys[size_t(id)]) : 0; end >= 0) {
+      offset = end - entry.length;
+    } else {
+      offset = append(text, entry.length);
+      matcher->Scan(text, entry.length);
     }
     entry.block = packed;
     entry.offset = offset;
@@ -471,7 +287,8 @@ void Dictionary::Compact() {
   blocks.Clear();
   blocks.Insert(packed, ListPosition::Back);
   current = packed;
-  index = std::move(packedIndex);
+  // Later additions to the packed block fall back on the byte search.
+  index.reset();
 }
 
 bool Dictionary::Write(TaggedFile& file) {

@@ -23,14 +23,9 @@ public:
   // For a block of ordinary size: filters of the byte runs it holds reject
   // most absent texts at once, a scan confirms the rest.
   static std::unique_ptr<SubstringIndex> ForBlock();
-  // For one large block: the positions of every byte pair and 4-byte run,
-  // with a suffix automaton in reserve for texts that defeat them.
-  static std::unique_ptr<SubstringIndex> ForPacking();
-  // The same, sized once for a block that will hold about expected bytes.
-  static std::unique_ptr<SubstringIndex> ForPacking(int32_t expected);
 
-  // Starts over for a new, empty block; false when this kind cannot.
-  virtual bool Reset() { return false; }
+  // Starts over for a new, empty block.
+  virtual void Reset() = 0;
   // Takes in the bytes appended since the last call.
   virtual void Update(const char* content, int32_t used) = 0;
   // Start of the first occurrence in the used bytes, or -1.
@@ -63,6 +58,8 @@ public:
   // the text appended there; -1 when it must be appended and does not fit.
   // An index of the used bytes, when given, answers instead of a byte search.
   int32_t Add(const char* text, int32_t length, SubstringIndex* index = nullptr);
+  // Copies the text to the end; its offset, or -1 when it does not fit.
+  int32_t Append(const char* text, int32_t length);
   void Grow(int32_t size);
 
   char* data;
@@ -91,6 +88,8 @@ public:
   // The text of an id (not NUL-terminated), or null for an unknown id.
   const char* Get(int32_t id, int32_t* length) const;
   int32_t Count() const { return count; }
+  // Repacks every text into one block: in id order, each at the first
+  // place it occurs in the block so far, else appended.
   void Compact();
   bool Write(TaggedFile& file);
   bool Read(TaggedFile& file);

@@ -130,29 +130,15 @@ std::vector<std::string> random_texts(std::mt19937& random, int count, int alpha
 
 TEST(Dictionary, IndexedSearchMatchesTheByteSearch) {
   std::mt19937 random(7);
-  // A packing index sized for the block, or for far less than it gets.
-  using Make = std::unique_ptr<SubstringIndex> (*)();
-  for (Make make : {Make(&SubstringIndex::ForBlock), Make(&SubstringIndex::ForPacking),
-                    Make([] { return SubstringIndex::ForPacking(4096); }),
-                    Make([] { return SubstringIndex::ForPacking(64); })}) {
-    for (int round = 0; round < 40; ++round) {
-      DictionaryDataBlock searched(4096), indexed(4096);
-      auto index = make();
-      for (auto& text : random_texts(random, 300, 2 + round % 4, 12)) {
-        int32_t length = int32_t(text.size());
-        ASSERT_EQ(indexed.Add(text.data(), length, index.get()), searched.Add(text.data(), length)) << text;
-      }
-      ASSERT_EQ(std::string(indexed.data, size_t(indexed.used)), std::string(searched.data, size_t(searched.used)));
+  for (int round = 0; round < 40; ++round) {
+    DictionaryDataBlock searched(4096), indexed(4096);
+    auto index = SubstringIndex::ForBlock();
+    for (auto& text : random_texts(random, 300, 2 + round % 4, 12)) {
+      int32_t length = int32_t(text.size());
+      ASSERT_EQ(indexed.Add(text.data(), length, index.get()), searched.Add(text.data(), length)) << text;
     }
+    ASSERT_EQ(std::string(indexed.data, size_t(indexed.used)), std::string(searched.data, size_t(searched.used)));
   }
-  // Two letters and long texts: every 4-byte run is frequent, chains get long.
-  DictionaryDataBlock searched(1 << 16), indexed(1 << 16);
-  auto index = SubstringIndex::ForPacking();
-  for (auto& text : random_texts(random, 1500, 2, 40)) {
-    int32_t length = int32_t(text.size());
-    ASSERT_EQ(indexed.Add(text.data(), length, index.get()), searched.Add(text.data(), length)) << text;
-  }
-  EXPECT_EQ(std::string(indexed.data, size_t(indexed.used)), std::string(searched.data, size_t(searched.used)));
 }
 
 // The blocks of a pool as the byte search fills them, written without packing.
@@ -204,6 +190,76 @@ TEST(Dictionary, CompactGivesTheBytesOfTheByteSearch) {
     pool.Compact();
     EXPECT_EQ(dict_section(pool), reference_compaction(texts));
     for (size_t i = 0; i < texts.size(); i += 97) EXPECT_EQ(text_of(pool, int32_t(i)), texts[i]);
+  }
+  // Two letters and long texts: every run recurs, most texts are found.
+  auto texts = random_texts(random, 1500, 2, 40);
+  Dictionary pool;
+  for (auto& text : texts) pool.Add(text.data(), int32_t(text.size()));
+  pool.Compact();
+  EXPECT_EQ(dict_section(pool), reference_compaction(texts));
+}
+
+// Packing as plainly as it can be said: the first place in the pool so far,
+// else the end.
+Bytes plain_packing(const std::vector<std::string>& texts) {
+  std::string area;
+  std::vector<std::pair<uint32_t, uint32_t>> rows;
+  for (auto& text : texts) {
+    size_t at = area.find(text);
+    if (at == std::string::npos) at = area.size(), area += text;
+    rows.push_back({uint32_t(at), uint32_t(text.size())});
+  }
+  return dict_image(rows, area);
+}
+
+// Texts that defeat shortcuts: periods, nested prefixes and suffixes, empty
+// texts, texts found only once a later text completes them, and texts whose
+// start matches the pool's end (never shared across it).
+std::vector<std::vector<std::string>> awkward_texts(std::mt19937& random) {
+  std::vector<std::vector<std::string>> sets = {
+      {"", "abc", "", "c", "ca", "cab", "abcab", "bca", "b"},
+      {"aaaa", "aaaaa", "aa", "a", "aaaaaaaaa", "aaa", "b", "ab", "ba", "aab"},
+      {"abab", "baba", "ababa", "bab", "babab", "abababab", "aba", "bb"},
+      {"xyz", "zq", "yzq", "xyzq", "q", "zqx", "qxy"},
+      {"hello", "lo", "world", "ow", "low", "hellow", "owo", "dh", "ldhe"},
+      {"ab", "b", "bc", "abc", "c", "cd", "d", "abcd", "bcd", "a"},
+  };
+  // Periodic texts of every phase and length, and random words with their
+  // prefixes and suffixes.
+  for (int period : {1, 2, 3, 5}) {
+    std::string unit = "abcde";
+    unit.resize(size_t(period));
+    std::vector<std::string> texts;
+    for (int i = 0; i < 60; ++i) {
+      size_t phase = random() % size_t(period), length = random() % 24;
+      std::string text;
+      for (size_t k = 0; k < length; ++k) text += unit[(phase + k) % size_t(period)];
+      if (random() % 5 == 0) text += char('x' + random() % 2);
+      texts.push_back(text);
+    }
+    sets.push_back(texts);
+  }
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::string> texts;
+    for (auto& word : random_texts(random, 40, 2 + round % 3, 10)) {
+      size_t cut = word.empty() ? 0 : random() % word.size();
+      texts.push_back(random() % 2 ? word.substr(cut) : word.substr(0, cut));
+      texts.push_back(word);
+    }
+    sets.push_back(texts);
+  }
+  return sets;
+}
+
+TEST(Dictionary, CompactPlacesEachTextAtItsFirstOccurrence) {
+  std::mt19937 random(3);
+  auto sets = awkward_texts(random);
+  for (int round = 0; round < 30; ++round) sets.push_back(random_texts(random, 200, 1 + round % 5, 1 + round % 17));
+  for (auto& texts : sets) {
+    Dictionary pool;
+    for (auto& text : texts) pool.Add(text.data(), int32_t(text.size()));
+    pool.Compact();
+    ASSERT_EQ(dict_section(pool), plain_packing(texts)) << testing::PrintToString(texts);
   }
 }
 
