@@ -218,7 +218,20 @@ int32_t AssemblerParser::FinalResolution() {
   }
   if (verbose) std::printf("Finished final resolution.\n");
   std::fflush(stdout);
+  // Nothing reads the input or the names any more: their memory goes back
+  // before the program is written.
+  ReleaseText();
+  ReleaseNames();
   return result;
+}
+
+void AssemblerParser::ReleaseNames() {
+  for (FunctionContext* context = contexts.First(); context; context = contexts.Next()) context->Release();
+  for (PlaceHolderTable* table : {&globalIdentifiers, &systemIdentifiers, &functionNames, &stringIdentifiers})
+    table->Clear();
+  std::vector<ResolvablePlaceHolder*>().swap(calls);
+  arena.Release();
+  functionArena.Release();
 }
 
 }  // namespace assembler

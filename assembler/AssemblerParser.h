@@ -58,6 +58,8 @@ public:
   int32_t Version() const { return version; }
 
 private:
+  // After the final resolution: frees the names, labels and calls.
+  void ReleaseNames();
   int32_t Lookup(const PlaceHolderTable& table, const char* text, int32_t length, int32_t code, const char* what);
 
   AssemblerApplication* application;  // not owned

@@ -1,5 +1,9 @@
 // What happens when a tag starts or ends: blocks are opened and closed, loop
 // jumps written, and a complete start tag goes to the compiler of its tag.
+#include <cstddef>
+#include <initializer_list>
+#include <string_view>
+
 #include "compiler/CompilerApplication.h"
 #include "compiler/CompilerOutput.h"
 #include "compiler/CompilerParser.h"
@@ -26,11 +30,12 @@ namespace {
 
 inline int32_t worse(int32_t a, int32_t b) { return a > b ? a : b; }
 
-// How each kind of block loops, by BlockKind: the instruction back to its
-// head and the label it goes to, whether the string stack pushed at its start
-// is popped after it, the instruction that leaves it, and the one that ends a
-// block that is not a loop.
+// How each kind of block loops, one row per BlockKind in its order: the
+// instruction back to its head and the label it goes to, whether the string
+// stack pushed at its start is popped after it, the instruction that leaves
+// it, and the one that ends a block that is not a loop.
 struct BlockCode {
+  int32_t kind;
   int32_t loop;
   int32_t back;
   bool popStrings;
@@ -39,18 +44,50 @@ struct BlockCode {
 };
 
 constexpr BlockCode blockCode[] = {
-  {Op_jmp, Label_Start, false, 0, 0},                            // while
-  {}, {},                                                        // if, ifdef
-  {Op_import_loop, Label_Start, false, Op_import_stop, 0},       // import
-  {Op_commerce_loop, Label_Start, true, Op_commerce_stop, 0},    // commerce
-  {Op_pop3_loop, Label_Start, false, Op_pop3_stop, 0},           // pop
-  {0, 0, false, 0, Op_lockfile_end},                             // lockfile
-  {Op_http_loop, Label_Start, true, Op_http_stop, 0},            // call
-  {0, 0, false, 0, Op_capture_end},                              // capture
-  {Op_jmp, Label_Loop, false, 0, 0},                             // foreach
-  {Op_jmp, Label_Loop, false, 0, 0},                             // for
+  {Block_While,    Op_jmp,           Label_Start, false, 0,                0},
+  {Block_If,       0,                0,           false, 0,                0},
+  {Block_Ifdef,    0,                0,           false, 0,                0},
+  {Block_Import,   Op_import_loop,   Label_Start, false, Op_import_stop,   0},
+  {Block_Commerce, Op_commerce_loop, Label_Start, true,  Op_commerce_stop, 0},
+  {Block_Pop,      Op_pop3_loop,     Label_Start, false, Op_pop3_stop,     0},
+  {Block_LockFile, 0,                0,           false, 0,                Op_lockfile_end},
+  {Block_Call,     Op_http_loop,     Label_Start, true,  Op_http_stop,     0},
+  {Block_Capture,  0,                0,           false, 0,                Op_capture_end},
+  {Block_Foreach,  Op_jmp,           Label_Loop,  false, 0,                0},
+  {Block_For,      Op_jmp,           Label_Loop,  false, 0,                0},
 };
-static_assert(sizeof(blockCode) / sizeof(blockCode[0]) == Block_Kinds);
+
+constexpr bool rows_by_kind() {
+  int32_t kind = 0;
+  for (const BlockCode& row : blockCode)
+    if (row.kind != kind++) return false;
+  return kind == Block_Kinds;
+}
+static_assert(rows_by_kind());
+
+// Rows of Tags.def: the actions that work on a block name one, and those
+// that may find it missing name their diagnostic; no other row has one.
+constexpr std::string_view blockActions[] = {"OpenBlock", "OpenLoop",    "CloseLoop",  "StopLoop",
+                                             "ContinueLoop", "CompileStop", "CloseBlock"};
+constexpr std::string_view checkedActions[] = {"StopLoop", "ContinueLoop", "CompileStop", "CloseBlock"};
+
+template <size_t N>
+constexpr bool any_of(std::initializer_list<std::string_view> actions, const std::string_view (&names)[N]) {
+  for (std::string_view action : actions)
+    for (std::string_view name : names)
+      if (action == name) return true;
+  return false;
+}
+
+constexpr bool rows_consistent() {
+#define TARN_TAG(tag, id, name, first, second, block, array, compile, start, end, unmatched)        \
+  if (any_of({#compile, #start, #end}, blockActions) && Block_##block == Block_None) return false; \
+  if (any_of({#compile, #start, #end}, checkedActions) != (Diag::unmatched != Diag::None)) return false;
+#include "compiler/Tags.def"
+#undef TARN_TAG
+  return true;
+}
+static_assert(rows_consistent());
 
 }  // namespace
 
