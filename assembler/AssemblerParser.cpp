@@ -29,7 +29,8 @@ AssemblerParser::AssemblerParser(AssemblerApplication* application, File* input,
       globals(new VariableHash(&names, table_bits, table_capacity)),
       system(new VariableHash(&names, table_bits, table_capacity)), fileName(fileName), verbose(verbose) {
   // The top-level code: a .local outside any function declares a global.
-  currentContext = new FunctionContext(this, &names, nullptr, segments->CurrentSegment(), &globalIdentifiers, globals);
+  currentContext =
+      new FunctionContext(this, &names, nullptr, segments->CurrentSegment(), &globalIdentifiers, globals, &arena);
   contexts.Insert(currentContext, ListPosition::Back);
 }
 
@@ -39,11 +40,6 @@ AssemblerParser::~AssemblerParser() {
   delete globals;
   delete system;
   delete functions;
-}
-
-const char* AssemblerParser::Key(const char* text, int32_t length) {
-  scratch.Assign(text, length);
-  return scratch.CStr();
 }
 
 int32_t AssemblerParser::ReportError(int32_t code, const String& message) {
@@ -68,9 +64,10 @@ int32_t AssemblerParser::OnLocal(const char* identifier, int32_t identifierLengt
 
 int32_t AssemblerParser::OnString(const char* identifier, int32_t identifierLength, const char* text,
                                   int32_t length) {
-  if (stringIdentifiers.Find(Key(identifier, identifierLength)))
+  uint32_t hash = PlaceHolderTable::HashOf(identifier, identifierLength);
+  if (stringIdentifiers.Find(identifier, identifierLength, hash))
     return ReportError(311, "Duplicate string identifier \"" + String(identifier, identifierLength) + "\"");
-  stringIdentifiers.Insert(ResolvablePlaceHolder::New(identifier, identifierLength, names.Add(text, length)));
+  stringIdentifiers.Add(identifier, identifierLength, names.Add(text, length), hash);
   return 0;
 }
 
@@ -83,9 +80,9 @@ int32_t AssemblerParser::OnInstruction(uint16_t opcode, int32_t) {
   return 0;
 }
 
-int32_t AssemblerParser::Lookup(PlaceHolderTree& tree, const char* text, int32_t length, int32_t code,
+int32_t AssemblerParser::Lookup(const PlaceHolderTable& table, const char* text, int32_t length, int32_t code,
                                 const char* what) {
-  if (ResolvablePlaceHolder* found = tree.Find(Key(text, length))) {
+  if (ResolvablePlaceHolder* found = table.Find(text, length)) {
     currentContext->EmitInt32(found->value);
     return 0;
   }
@@ -112,8 +109,7 @@ int32_t AssemblerParser::OnOperand(const char* text, int32_t length, int32_t, in
     case OperandLocal: return currentContext->EmitLocalReference(text, length);
     case OperandLabel: currentContext->EmitLabelReference(text, length, currentOpcode, operandNumber); return 0;
     case OperandFunction:
-      calls.Insert(ResolvablePlaceHolder::New(text, length, currentContext->Offset(), currentContext),
-                   ListPosition::Back);
+      calls.push_back(ResolvablePlaceHolder::New(arena, text, length, currentContext->Offset(), currentContext));
       currentContext->EmitInt32(-1);
       return 0;
   }
@@ -135,12 +131,12 @@ int32_t AssemblerParser::OnFunction(const char* name, int32_t length, uint32_t f
     Segment* segment = segments->NewSegment();
     currentFunction = functions->Define(segment->index, 0, name, length, flags);
     savedContext = currentContext;
-    currentContext = new FunctionContext(this, &names, currentFunction, segment, new PlaceHolderTree(true),
-                                         &currentFunction->locals);
+    currentContext =
+        new FunctionContext(this, &names, currentFunction, segment, nullptr, &currentFunction->locals, &functionArena);
     contexts.Insert(currentContext, ListPosition::Back);
   }
   openFunctions.Push(currentFunction);
-  functionNames.Insert(ResolvablePlaceHolder::New(name, length, currentFunction->index));
+  functionNames.Add(name, length, currentFunction->index, PlaceHolderTable::HashOf(name, length));
   return 0;
 }
 
@@ -153,6 +149,8 @@ int32_t AssemblerParser::OnEndFunction() {
   } else {
     currentContext->EmitOpcode(Op_retn);
     result = currentContext->ResolveLabels();
+    currentContext->Release();
+    functionArena.Reset();
     currentContext = savedContext;
     savedContext = nullptr;
   }
@@ -208,8 +206,9 @@ int32_t AssemblerParser::FinalResolution() {
   // With no internal function open the current context is the top-level one.
   int32_t result = savedContext ? ReportError(313, String("Found end of file inside a .function declaration"))
                                 : currentContext->ResolveLabels();
-  for (ResolvablePlaceHolder* call = calls.First(); call && result == 0; call = calls.Next()) {
-    ResolvablePlaceHolder* target = functionNames.Find(call->name);
+  for (size_t i = 0; i < calls.size() && result == 0; ++i) {
+    ResolvablePlaceHolder* call = calls[i];
+    ResolvablePlaceHolder* target = functionNames.Find(call->name, call->length);
     if (!target) {
       result = ReportError(313, "Unable to resolve function \"" + String(call->name, call->length) + "\"");
       break;
@@ -219,7 +218,20 @@ int32_t AssemblerParser::FinalResolution() {
   }
   if (verbose) std::printf("Finished final resolution.\n");
   std::fflush(stdout);
+  // Nothing reads the input or the names any more: their memory goes back
+  // before the program is written.
+  ReleaseText();
+  ReleaseNames();
   return result;
+}
+
+void AssemblerParser::ReleaseNames() {
+  for (FunctionContext* context = contexts.First(); context; context = contexts.Next()) context->Release();
+  for (PlaceHolderTable* table : {&globalIdentifiers, &systemIdentifiers, &functionNames, &stringIdentifiers})
+    table->Clear();
+  std::vector<ResolvablePlaceHolder*>().swap(calls);
+  arena.Release();
+  functionArena.Release();
 }
 
 }  // namespace assembler

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "assembler/FunctionContext.h"
 #include "assembler/Parser.h"
+#include "framework/Arena.h"
 #include "framework/Dictionary.h"
 #include "framework/List.h"
 #include "framework/Stack.h"
@@ -56,17 +58,21 @@ public:
   int32_t Version() const { return version; }
 
 private:
-  const char* Key(const char* text, int32_t length);
-  int32_t Lookup(PlaceHolderTree& tree, const char* text, int32_t length, int32_t code, const char* what);
+  // After the final resolution: frees the names, labels and calls.
+  void ReleaseNames();
+  int32_t Lookup(const PlaceHolderTable& table, const char* text, int32_t length, int32_t code, const char* what);
 
   AssemblerApplication* application;  // not owned
+  // Records that live until the parser ends, and those of the internal
+  // function being read, given back in one step at its .endfunction.
+  Arena arena;
+  Arena functionArena;
   SegmentManager* segments;
-  PlaceHolderTree globalIdentifiers{true};
-  PlaceHolderTree systemIdentifiers{true};
-  PlaceHolderTree functionNames{true};
-  PlaceHolderTree stringIdentifiers{true};
-  List<ResolvablePlaceHolder> calls{true};
-  String scratch;
+  PlaceHolderTable globalIdentifiers{&arena};
+  PlaceHolderTable systemIdentifiers{&arena};
+  PlaceHolderTable functionNames{&arena};
+  PlaceHolderTable stringIdentifiers{&arena};
+  std::vector<ResolvablePlaceHolder*> calls;  // in call order
   program::FunctionManager* functions;
   program::Function* currentFunction = nullptr;
   FunctionContext* currentContext;

@@ -1,36 +1,21 @@
+// Writing code into a context, its names, and resolving its labels.
 #include "assembler/FunctionContext.h"
 
-#include <new>
+#include <cstring>
 
 #include "assembler/AssemblerParser.h"
+#include "framework/Arena.h"
 #include "framework/Dictionary.h"
 #include "framework/Segment.h"
 #include "framework/VariableHash.h"
 
 namespace assembler {
 
-ResolvablePlaceHolder* ResolvablePlaceHolder::New(const char* text, int32_t length, int32_t value,
-                                                  FunctionContext* context, int32_t opcode, int32_t operandNumber) {
-  void* block = ::operator new(sizeof(ResolvablePlaceHolder) + size_t(length) + 1);
-  char* name = static_cast<char*>(block) + sizeof(ResolvablePlaceHolder);
-  std::memcpy(name, text, size_t(length));
-  name[length] = 0;
-  return ::new (block) ResolvablePlaceHolder(name, length, value, context, opcode, operandNumber);
-}
-
 FunctionContext::FunctionContext(AssemblerParser* parser, Dictionary* names, program::Function* function,
-                                 Segment* segment, PlaceHolderTree* identifiers, VariableHash* variables)
-    : parser(parser), names(names), function(function), segment(segment), identifiers(identifiers),
-      variables(variables) {}
-
-FunctionContext::~FunctionContext() {
-  if (function) delete identifiers;
-}
-
-const char* FunctionContext::Key(const char* text, int32_t length) {
-  scratch.Assign(text, length);
-  return scratch.CStr();
-}
+                                 Segment* segment, PlaceHolderTable* identifiers, VariableHash* variables,
+                                 Arena* arena)
+    : parser(parser), names(names), function(function), segment(segment), arena(arena), labels(arena),
+      ownIdentifiers(arena), identifiers(identifiers ? identifiers : &ownIdentifiers), variables(variables) {}
 
 void FunctionContext::EmitOpcode(uint16_t opcode) { offset = segment->WriteInt16(offset, opcode); }
 
@@ -43,19 +28,19 @@ void FunctionContext::EmitDouble(double value) {
 }
 
 int32_t FunctionContext::DefineLabel(const char* name, int32_t length) {
-  if (labels.Find(Key(name, length))) return 1;
-  labels.Insert(ResolvablePlaceHolder::New(name, length, offset));
+  uint32_t hash = PlaceHolderTable::HashOf(name, length);
+  if (labels.Find(name, length, hash)) return 1;
+  labels.Add(name, length, offset, hash);
   return 0;
 }
 
 void FunctionContext::EmitLabelReference(const char* name, int32_t length, int32_t opcode, int32_t operandNumber) {
-  references.Insert(ResolvablePlaceHolder::New(name, length, offset, nullptr, opcode, operandNumber),
-                    ListPosition::Back);
+  references.push_back(ResolvablePlaceHolder::New(*arena, name, length, offset, nullptr, opcode, operandNumber));
   EmitInt32(0);
 }
 
 int32_t FunctionContext::EmitLocalReference(const char* name, int32_t length) {
-  if (ResolvablePlaceHolder* local = identifiers->Find(Key(name, length))) {
+  if (ResolvablePlaceHolder* local = identifiers->Find(name, length)) {
     EmitInt32(local->value);
     return 0;
   }
@@ -63,20 +48,22 @@ int32_t FunctionContext::EmitLocalReference(const char* name, int32_t length) {
 }
 
 int32_t FunctionContext::AddParameter(const char* identifier, int32_t length, int32_t localIndex) {
-  if (identifiers->Find(Key(identifier, length)))
+  uint32_t hash = PlaceHolderTable::HashOf(identifier, length);
+  if (identifiers->Find(identifier, length, hash))
     return parser->ReportError(329, "Duplicate parameter identifier: " + String(identifier, length));
-  identifiers->Insert(ResolvablePlaceHolder::New(identifier, length, localIndex));
+  identifiers->Add(identifier, length, localIndex, hash);
   return 0;
 }
 
-int32_t FunctionContext::DeclareVariable(VariableHash* table, PlaceHolderTree* tree, const char* identifier,
+int32_t FunctionContext::DeclareVariable(VariableHash* table, PlaceHolderTable* tree, const char* identifier,
                                          int32_t identifierLength, const char* text, int32_t textLength) {
   if (textLength > 0 && table->FindIndex(-1, text, textLength, nullptr) != -1)
     return parser->ReportError(330, "Duplicate variable " + String(text, textLength));
-  if (tree->Find(Key(identifier, identifierLength)))
+  uint32_t hash = PlaceHolderTable::HashOf(identifier, identifierLength);
+  if (tree->Find(identifier, identifierLength, hash))
     return parser->ReportError(331, "Duplicate variable identifier " + String(identifier, identifierLength));
   int32_t index = table->InsertId(names->Add(text, textLength));
-  tree->Insert(ResolvablePlaceHolder::New(identifier, identifierLength, index));
+  tree->Add(identifier, identifierLength, index, hash);
   return 0;
 }
 
@@ -86,8 +73,8 @@ int32_t FunctionContext::DeclareLocal(const char* identifier, int32_t identifier
 }
 
 int32_t FunctionContext::ResolveLabels() {
-  for (ResolvablePlaceHolder* reference = references.First(); reference; reference = references.Next()) {
-    ResolvablePlaceHolder* label = labels.Find(reference->name);
+  for (ResolvablePlaceHolder* reference : references) {
+    ResolvablePlaceHolder* label = labels.Find(reference->name, reference->length);
     if (!label) return parser->ReportError(333, "Label " + String(reference->name, reference->length) + " not defined");
     // Counted from the end of the whole instruction: a second 4-byte operand
     // follows a label in operand 1 when bit 0x1000 is set.
@@ -96,6 +83,14 @@ int32_t FunctionContext::ResolveLabels() {
     segment->WriteInt32(reference->value, int32_t(uint32_t(label->value) - uint32_t(end)));
   }
   return 0;
+}
+
+void FunctionContext::Release() {
+  // The block the segment grew in goes to the next function's segment.
+  segment->Fit();
+  labels.Clear();
+  ownIdentifiers.Clear();
+  std::vector<ResolvablePlaceHolder*>().swap(references);
 }
 
 }  // namespace assembler

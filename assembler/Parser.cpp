@@ -86,8 +86,12 @@ Parser::Parser(File* input) : input(input) {
   }
 }
 
-Parser::~Parser() {
+Parser::~Parser() { ReleaseText(); }
+
+void Parser::ReleaseText() {
   if (size) input->Unmap();
+  text = nullptr;
+  size = position = 0;
 }
 
 int32_t Parser::NextToken(const char** token, int32_t* length, String* out) {

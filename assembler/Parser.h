@@ -67,6 +67,9 @@ public:
   int32_t NextToken(const char** text, int32_t* length, String* buffer);
   // False when a non-empty input could not be mapped.
   bool Mapped() const { return text != nullptr; }
+  // Gives the mapping of the input back once it has been read; Parse does
+  // not run again after this.
+  void ReleaseText();
   int32_t Line() const { return line; }
 
 protected:

@@ -98,7 +98,7 @@ int32_t AttributeValue::SetFilterConstant(CompilerParser* parser) {
   int32_t length, braced;
   if (!FilterText(&filter, &length, &braced)) return 1;
   if (braced) return SetConstant(parser->ConstantId(filter, length, Escape_Raw), Value_String);
-  return parser->Report(145, String("Non-variable filter statements require \"{}\""));
+  return parser->Report<Diag::FilterNeedsBraces>();
 }
 
 int32_t AttributeValue::CompileFilterValue(CompilerParser* parser, int32_t type, int32_t braced) {
@@ -107,7 +107,7 @@ int32_t AttributeValue::CompileFilterValue(CompilerParser* parser, int32_t type,
   const char* filter;
   int32_t length, hasBraces;
   if (!FilterText(&filter, &length, &hasBraces)) return 1;
-  if (!code) code = new StringOutput();
+  Collector();
   // A braced text goes whole to the sub-parser, which then reads the braces.
   Tokenizer tokenizer(braced ? text->data : filter, braced ? text->length : length, braced ? 0 : 1);
   FileCompilerParser sub(&tokenizer, parser->Settings(), parser->Application(), 1, code, parser);
@@ -155,7 +155,7 @@ int32_t AttributeList::EmitReference(int32_t source, int32_t targetSlot, int32_t
   AttributeValue* target = Slot(targetSlot);
   bool copy = Given(copySlot);
   if (!copy && target->scope != Scope_Local && target->scope != Scope_Global && target->scope != Scope_None)
-    return parser->Report(192, String("System and database variables cannot be made into references"));
+    return parser->Report<Diag::ReferenceToSystem>();
   AttributeValue* from = Slot(source);
   if (from->EmitVariable(parser) && from->ReportKept(parser)) return 1;
   target = Slot(targetSlot);

@@ -21,8 +21,7 @@ struct AttributeRow {
   int32_t literal;
   int32_t expression;
   int32_t expressionSlot;  // where the expression goes when not the row's slot
-  int32_t error;
-  const char* errorText;
+  PlainDiag error;  // refuses an expression
 };
 
 namespace {
@@ -76,17 +75,11 @@ enum AttributeId : int32_t {
   A_Last = 55, A_Count = 56, A_CertPass = 57, A_DisableLogging = 68, A_Port = 69,
 };
 
-const char ifdefName[] = "Expression not valid for TnIFDEF or TnIFNDEF NAME attribute";
-const char typeDirective[] =
-    "FILTER_TYPE and EXPRESSION_TYPE are compiler directives, and cannot be expressions";
-const char copyFlag[] = "Expression not valid for COPY in TnREFERENCE or TnREFERENCEARRAY";
-const char tarnAttribute[] = "Expression not valid for that TARN attribute";
-
 // A value in the string constant slot of a row.
 #define CONSTANT(tag, attribute, code, slot) \
-  {tag, attribute, code, slot, Literal_Constant, Value_String, -1, 0, nullptr}
-#define REFUSED(tag, attribute, code, slot, literal, error, text) \
-  {tag, attribute, code, slot, literal, Expression_Error, -1, error, text}
+  {tag, attribute, code, slot, Literal_Constant, Value_String, -1, Diag::None}
+#define REFUSED(tag, attribute, code, slot, literal, error) \
+  {tag, attribute, code, slot, literal, Expression_Error, -1, Diag::error}
 
 // Attributes whose expressions nothing would consume are refused as well.
 const AttributeRow rows[] = {
@@ -94,15 +87,15 @@ const AttributeRow rows[] = {
   CONSTANT(Tag_Import, A_File, 68, 0),
   CONSTANT(Tag_Import, A_Delimiter, 66, 1),
   CONSTANT(Tag_Import, A_Fields, 67, 2),
-  {Tag_Import, A_Filter, 69, 3, Literal_ImportFilter, Expression_Raw, -1, 0, nullptr},
-  REFUSED(Tag_Import, A_FilterType, 70, 4, Literal_Text, 115, typeDirective),
+  {Tag_Import, A_Filter, 69, 3, Literal_ImportFilter, Expression_Raw, -1, Diag::None},
+  REFUSED(Tag_Import, A_FilterType, 70, 4, Literal_Text, TypeDirectiveExpression),
   CONSTANT(Tag_Export, A_File, 43, 0),
   CONSTANT(Tag_Export, A_Delimiter, 45, 1),
   CONSTANT(Tag_Export, A_Fields, 44, 2),
   CONSTANT(Tag_Assign, A_Value, 9, 0),
-  {Tag_Assign, A_Name, 8, 1, Literal_Variable, Value_Variable, -1, 0, nullptr},
-  {Tag_Assign, A_Index, 6, 2, Literal_Index, Value_Index, -1, 0, nullptr},
-  {Tag_Assign, A_Member, 7, 3, Literal_Member, Value_Member, -1, 0, nullptr},
+  {Tag_Assign, A_Name, 8, 1, Literal_Variable, Value_Variable, -1, Diag::None},
+  {Tag_Assign, A_Index, 6, 2, Literal_Index, Value_Index, -1, Diag::None},
+  {Tag_Assign, A_Member, 7, 3, Literal_Member, Value_Member, -1, Diag::None},
   CONSTANT(Tag_Eval, A_Expression, 42, 0),
   CONSTANT(Tag_Hide, A_Fields, 62, 0),
   CONSTANT(Tag_Pop, A_Mailhost, 103, 0),
@@ -125,35 +118,29 @@ const AttributeRow rows[] = {
   CONSTANT(Tag_Call, A_Files, 16, 3),
   CONSTANT(Tag_Call, A_ContentType, 14, 4),
   CONSTANT(Tag_Call, A_CertFile, 11, 5),
-  {Tag_Call, A_CertType, 12, 6, Literal_CertType, Value_String, -1, 0, nullptr},
+  {Tag_Call, A_CertType, 12, 6, Literal_CertType, Value_String, -1, Diag::None},
   CONSTANT(Tag_Call, A_Headers, 17, 7),
   CONSTANT(Tag_Call, A_Timeout, 18, 8),
   CONSTANT(Tag_Call, A_CertPass, 13, 9),
-  REFUSED(Tag_Function, A_Name, 55, 0, Literal_Text, 116, "Function name can not be an expression"),
-  REFUSED(Tag_Function, A_Parameters, 56, 1, Literal_Text, 114,
-          "Expression not valid for TnFUNCTION PARAMETERS attribute"),
-  REFUSED(Tag_Function, A_StandardOutputLevel, 57, 2, Literal_Text, 114,
-          "Expression not valid for TnFUNCTION STANDARDOUTPUTLEVEL attribute"),
-  REFUSED(Tag_Function, A_ErrorOutputLevel, 58, 3, Literal_Text, 114,
-          "Expression not valid for TnFUNCTION ERROROUTPUTLEVEL attribute"),
+  REFUSED(Tag_Function, A_Name, 55, 0, Literal_Text, FunctionNameExpression),
+  REFUSED(Tag_Function, A_Parameters, 56, 1, Literal_Text, ParametersExpression),
+  REFUSED(Tag_Function, A_StandardOutputLevel, 57, 2, Literal_Text, StandardLevelExpression),
+  REFUSED(Tag_Function, A_ErrorOutputLevel, 58, 3, Literal_Text, ErrorLevelExpression),
   CONSTANT(Tag_FunctionReturn, A_Value, 54, 0),
   CONSTANT(Tag_ElseIf, A_Expression, 41, 0),
   CONSTANT(Tag_Commerce, A_Method, 26, 0),
   CONSTANT(Tag_Commerce, A_Action, 24, 1),
   CONSTANT(Tag_Commerce, A_Fields, 25, 2),
   CONSTANT(Tag_Do, A_File, 38, 0),
-  {Tag_Do, A_Name, 39, 1, Literal_Variable, Value_Variable, -1, 0, nullptr},
-  {Tag_Do, A_Value, 40, 2, Literal_Text, Expression_Raw, -1, 0, nullptr},
+  {Tag_Do, A_Name, 39, 1, Literal_Variable, Value_Variable, -1, Diag::None},
+  {Tag_Do, A_Value, 40, 2, Literal_Text, Expression_Raw, -1, Diag::None},
   CONSTANT(Tag_LockFile, A_File, 78, 0),
-  REFUSED(Tag_Localized, A_Id, 72, 3, Literal_Text, 114,
-          "Expression not valid for TnLOCALIZED ID attribute"),
-  {Tag_Localized, A_Name, 73, 5, Literal_Variable, Value_Variable, -1, 0, nullptr},
-  {Tag_Localized, A_StandardOutputLevel, 74, -1, Literal_StandardLevel, Value_String, 6, 0,
-   nullptr},
+  REFUSED(Tag_Localized, A_Id, 72, 3, Literal_Text, LocalizedIdExpression),
+  {Tag_Localized, A_Name, 73, 5, Literal_Variable, Value_Variable, -1, Diag::None},
+  {Tag_Localized, A_StandardOutputLevel, 74, -1, Literal_StandardLevel, Value_String, 6, Diag::None},
   CONSTANT(Tag_LocalizedToken, A_Value, 77, 0),
-  {Tag_LocalizedToken, A_Name, 76, 1, Literal_Token, Value_LocalizedToken, -1, 0, nullptr},
-  REFUSED(Tag_LocalizedText, A_Language, 75, 2, Literal_Text, 114,
-          "Expression not valid for TnLOCALIZED-TEXT LANGUAGE attribute"),
+  {Tag_LocalizedToken, A_Name, 76, 1, Literal_Token, Value_LocalizedToken, -1, Diag::None},
+  REFUSED(Tag_LocalizedText, A_Language, 75, 2, Literal_Text, LanguageExpression),
   CONSTANT(Tag_Open, A_Name, 98, 0),
   CONSTANT(Tag_Open, A_Database, 95, 1),
   CONSTANT(Tag_Open, A_Indexes, 97, 2),
@@ -167,14 +154,14 @@ const AttributeRow rows[] = {
   CONSTANT(Tag_Skip, A_Rows, 131, 2),
   CONSTANT(Tag_Go, A_Name, 59, 0),
   CONSTANT(Tag_Go, A_View, 60, 1),
-  {Tag_Go, A_Row, 61, 2, Literal_Row, Value_String, -1, 0, nullptr},
+  {Tag_Go, A_Row, 61, 2, Literal_Row, Value_String, -1, Diag::None},
   CONSTANT(Tag_Primary, A_Name, 107, 0),
   CONSTANT(Tag_Primary, A_View, 108, 1),
   CONSTANT(Tag_Primary, A_Index, 109, 2),
   CONSTANT(Tag_Find, A_Name, 50, 0),
   CONSTANT(Tag_Find, A_View, 51, 1),
   CONSTANT(Tag_Find, A_Value, 52, 2),
-  {Tag_Find, A_Exact, 53, 3, Literal_FlagOne, Value_String, -1, 0, nullptr},
+  {Tag_Find, A_Exact, 53, 3, Literal_FlagOne, Value_String, -1, Diag::None},
   CONSTANT(Tag_SetIndex, A_Name, 127, 0),
   CONSTANT(Tag_SetIndex, A_View, 128, 1),
   CONSTANT(Tag_SetIndex, A_Indexes, 129, 2),
@@ -186,9 +173,9 @@ const AttributeRow rows[] = {
   CONSTANT(Tag_Add, A_Name, 2, 0),
   CONSTANT(Tag_MakeIndex, A_Name, 80, 0),
   CONSTANT(Tag_MakeIndex, A_IndexFile, 81, 1),
-  {Tag_MakeIndex, A_Expression, 82, 2, Literal_Filter, Expression_Raw, -1, 0, nullptr},
+  {Tag_MakeIndex, A_Expression, 82, 2, Literal_Filter, Expression_Raw, -1, Diag::None},
   CONSTANT(Tag_MakeIndex, A_Flags, 83, 3),
-  REFUSED(Tag_MakeIndex, A_ExpressionType, 84, 4, Literal_Text, 115, typeDirective),
+  REFUSED(Tag_MakeIndex, A_ExpressionType, 84, 4, Literal_Text, TypeDirectiveExpression),
   CONSTANT(Tag_Pack, A_Name, 102, 0),
   CONSTANT(Tag_Reindex, A_Name, 121, 0),
   CONSTANT(Tag_Create, A_Name, 28, 0),
@@ -196,7 +183,7 @@ const AttributeRow rows[] = {
   CONSTANT(Tag_Create, A_Type, 30, 2),
   CONSTANT(Tag_Create, A_Fields, 31, 3),
   CONSTANT(Tag_RevealStructure, A_Name, 123, 0),
-  {Tag_RevealStructure, A_Variable, 125, 1, Literal_Variable, Value_Variable, -1, 0, nullptr},
+  {Tag_RevealStructure, A_Variable, 125, 1, Literal_Variable, Value_Variable, -1, Diag::None},
   CONSTANT(Tag_RevealStructure, A_View, 124, 2),
   CONSTANT(Tag_RevealStructure, A_Database, 122, 3),
   CONSTANT(Tag_OpenView, A_Name, 91, 0),
@@ -210,47 +197,46 @@ const AttributeRow rows[] = {
   CONSTANT(Tag_Query, A_Fields, 112, 2),
   CONSTANT(Tag_Filter, A_Name, 46, 0),
   CONSTANT(Tag_Filter, A_View, 47, 1),
-  {Tag_Filter, A_Filter, 48, 2, Literal_Filter, Expression_Raw, -1, 0, nullptr},
-  REFUSED(Tag_Filter, A_FilterType, 49, 3, Literal_Text, 115, typeDirective),
+  {Tag_Filter, A_Filter, 48, 2, Literal_Filter, Expression_Raw, -1, Diag::None},
+  REFUSED(Tag_Filter, A_FilterType, 49, 3, Literal_Text, TypeDirectiveExpression),
   CONSTANT(Tag_Tarn, A_ErrorMessage, 88, 3),
   CONSTANT(Tag_Tarn, A_ErrorMessageSuffix, 89, 4),
-  REFUSED(Tag_Tarn, A_DisableLogging, 162, 5, Literal_Flag, 117, tarnAttribute),
-  REFUSED(Tag_Tarn, -1, tagErrorCode, -1, Literal_TagError, 117, tarnAttribute),
-  REFUSED(Tag_Tarn, A_StandardOutputLevel, 86, -1, Literal_StandardLevel, 117, tarnAttribute),
-  REFUSED(Tag_Tarn, A_ErrorOutputLevel, 87, -1, Literal_ErrorLevel, 117, tarnAttribute),
-  REFUSED(Tag_Tarn, A_Interpret, 85, -1, Literal_Interpret, 117, tarnAttribute),
-  REFUSED(Tag_Tarn, A_Ident, 148, -1, Literal_Ident, 117, tarnAttribute),
+  REFUSED(Tag_Tarn, A_DisableLogging, 162, 5, Literal_Flag, TarnAttributeExpression),
+  REFUSED(Tag_Tarn, -1, tagErrorCode, -1, Literal_TagError, TarnAttributeExpression),
+  REFUSED(Tag_Tarn, A_StandardOutputLevel, 86, -1, Literal_StandardLevel, TarnAttributeExpression),
+  REFUSED(Tag_Tarn, A_ErrorOutputLevel, 87, -1, Literal_ErrorLevel, TarnAttributeExpression),
+  REFUSED(Tag_Tarn, A_Interpret, 85, -1, Literal_Interpret, TarnAttributeExpression),
+  REFUSED(Tag_Tarn, A_Ident, 148, -1, Literal_Ident, TarnAttributeExpression),
   CONSTANT(Tag_AssignArray, A_Value, 5, 0),
-  {Tag_AssignArray, A_Name, 4, 1, Literal_Variable, Value_Variable, -1, 0, nullptr},
-  {Tag_Dimension, A_Index, 37, nextArraySlot, Literal_Index, Value_Index, -1, 0, nullptr},
-  {Tag_Member, A_Name, 79, nextArraySlot, Literal_Member, Value_Member, -1, 0, nullptr},
+  {Tag_AssignArray, A_Name, 4, 1, Literal_Variable, Value_Variable, -1, Diag::None},
+  {Tag_Dimension, A_Index, 37, nextArraySlot, Literal_Index, Value_Index, -1, Diag::None},
+  {Tag_Member, A_Name, 79, nextArraySlot, Literal_Member, Value_Member, -1, Diag::None},
   CONSTANT(Tag_Commit, A_Name, 27, 0),
   CONSTANT(Tag_Rollback, A_Name, 126, 0),
-  REFUSED(Tag_Include, A_File, 71, 0, Literal_Text, 114,
-          "Expression not valid for TnINCLUDE FILE attribute"),
+  REFUSED(Tag_Include, A_File, 71, 0, Literal_Text, IncludeFileExpression),
   CONSTANT(Tag_Transact, A_Name, 142, 0),
-  {Tag_Reference, A_Variable, 120, 0, Literal_Text, Value_String, -1, 0, nullptr},
-  {Tag_Reference, A_Name, 119, 1, Literal_Variable, Value_Variable, -1, 0, nullptr},
-  {Tag_Reference, A_Index, 116, 2, Literal_Index, Value_Index, -1, 0, nullptr},
-  {Tag_Reference, A_Member, 117, 3, Literal_Member, Value_Member, -1, 0, nullptr},
-  {Tag_Reference, A_Copy, 118, 4, Literal_Flag, Expression_Copy, 5, 115, copyFlag},
-  {Tag_ReferenceArray, A_Variable, 114, 0, Literal_Text, Value_String, -1, 0, nullptr},
-  {Tag_ReferenceArray, A_Name, 113, 1, Literal_Variable, Value_Variable, -1, 0, nullptr},
-  {Tag_ReferenceArray, A_Copy, 115, 4, Literal_Flag, Expression_Copy, 5, 115, copyFlag},
+  {Tag_Reference, A_Variable, 120, 0, Literal_Text, Value_String, -1, Diag::None},
+  {Tag_Reference, A_Name, 119, 1, Literal_Variable, Value_Variable, -1, Diag::None},
+  {Tag_Reference, A_Index, 116, 2, Literal_Index, Value_Index, -1, Diag::None},
+  {Tag_Reference, A_Member, 117, 3, Literal_Member, Value_Member, -1, Diag::None},
+  {Tag_Reference, A_Copy, 118, 4, Literal_Flag, Expression_Copy, 5, Diag::CopyExpression},
+  {Tag_ReferenceArray, A_Variable, 114, 0, Literal_Text, Value_String, -1, Diag::None},
+  {Tag_ReferenceArray, A_Name, 113, 1, Literal_Variable, Value_Variable, -1, Diag::None},
+  {Tag_ReferenceArray, A_Copy, 115, 4, Literal_Flag, Expression_Copy, 5, Diag::CopyExpression},
   CONSTANT(Tag_DbCommand, A_Name, 32, 0),
   CONSTANT(Tag_DbCommand, A_Command, 33, 1),
   CONSTANT(Tag_DbCommand, A_Parameter, 34, 2),
-  {Tag_Capture, A_Variable, 20, 0, Literal_Text, Value_String, -1, 0, nullptr},
-  REFUSED(Tag_Ifdef, A_Name, 64, 0, Literal_Text, 114, ifdefName),
-  REFUSED(Tag_Ifndef, A_Name, 65, 0, Literal_Text, 114, ifdefName),
-  {Tag_Foreach, A_Iterator, 149, 0, Literal_Text, Value_ResolvedVariable, -1, 0, nullptr},
-  {Tag_Foreach, A_Array, 150, 1, Literal_Text, Value_ResolvedVariable, -1, 0, nullptr},
-  {Tag_Foreach, A_First, 151, 2, Literal_Positive, Value_String, -1, 0, nullptr},
-  {Tag_Foreach, A_Next, 152, 3, Literal_Positive, Value_String, -1, 0, nullptr},
-  {Tag_Foreach, A_Last, 153, 4, Literal_Positive, Value_String, -1, 0, nullptr},
-  {Tag_Foreach, A_Index, 154, 5, Literal_Text, Value_ResolvedVariable, -1, 0, nullptr},
-  {Tag_Foreach, A_Count, 155, 6, Literal_Positive, Value_String, -1, 0, nullptr},
-  {Tag_For, A_Index, 156, 0, Literal_Text, Value_ResolvedVariable, -1, 0, nullptr},
+  {Tag_Capture, A_Variable, 20, 0, Literal_Text, Value_String, -1, Diag::None},
+  REFUSED(Tag_Ifdef, A_Name, 64, 0, Literal_Text, IfdefNameExpression),
+  REFUSED(Tag_Ifndef, A_Name, 65, 0, Literal_Text, IfdefNameExpression),
+  {Tag_Foreach, A_Iterator, 149, 0, Literal_Text, Value_ResolvedVariable, -1, Diag::None},
+  {Tag_Foreach, A_Array, 150, 1, Literal_Text, Value_ResolvedVariable, -1, Diag::None},
+  {Tag_Foreach, A_First, 151, 2, Literal_Positive, Value_String, -1, Diag::None},
+  {Tag_Foreach, A_Next, 152, 3, Literal_Positive, Value_String, -1, Diag::None},
+  {Tag_Foreach, A_Last, 153, 4, Literal_Positive, Value_String, -1, Diag::None},
+  {Tag_Foreach, A_Index, 154, 5, Literal_Text, Value_ResolvedVariable, -1, Diag::None},
+  {Tag_Foreach, A_Count, 155, 6, Literal_Positive, Value_String, -1, Diag::None},
+  {Tag_For, A_Index, 156, 0, Literal_Text, Value_ResolvedVariable, -1, Diag::None},
   CONSTANT(Tag_For, A_First, 157, 1),
   CONSTANT(Tag_For, A_Next, 158, 2),
   CONSTANT(Tag_For, A_Last, 159, 3),
@@ -314,9 +300,7 @@ int32_t CompilerParser::HandleAttributeName(const char* text, int32_t length) {
   }
   if (!entry) {
     currentAttributeCode = ignoredCode;
-    String message("Unknown attribute name ");
-    message.Append(text, length);
-    return Report(1, message);
+    return Report<Diag::UnknownAttribute>(text_piece(text, length));
   }
   bool tagHasRows = false;
   for (const AttributeRow& row : rows) {
@@ -328,19 +312,8 @@ int32_t CompilerParser::HandleAttributeName(const char* text, int32_t length) {
     }
   }
   currentAttributeCode = ignoredCode;
-  if (!tagHasRows) {
-    String message("Internal error: Tag id ");
-    message += currentTag;
-    message += " (attribute name = ";
-    message.Append(text, length);
-    message += ") not recognized";
-    return Report(113, message);
-  }
-  String message("Tag ");
-  message += String(currentTagName ? currentTagName : "").Upper();
-  message += " does not use attribute ";
-  message.Append(text, length);
-  return Report(6, message);
+  if (!tagHasRows) return Report<Diag::TagAttributeUnknown>(currentTag, text_piece(text, length));
+  return Report<Diag::AttributeNotUsed>(String(currentTagName ? currentTagName : "").Upper(), text_piece(text, length));
 }
 
 // The slot a row's value goes to: its own, or the next one of the open
@@ -353,9 +326,7 @@ AttributeValue* CompilerParser::RowSlot(const AttributeRow* row) {
     return &spareValue;
   }
   if (arrayList) return arrayList->Slot(arrayElementCount++);
-  String message(tag_name(row->tag));
-  message += " found outside of <TnASSIGNARRAY> or <TnREFERENCEARRAY> block";
-  Report(146, message);
+  Report<Diag::ElementOutsideArray>(tag_name(row->tag));
   return nullptr;
 }
 
@@ -389,7 +360,7 @@ int32_t CompilerParser::StoreLiteral(const AttributeRow* row, const char* text, 
     case Literal_Positive: {
       int error = 0;
       if (parse_int(text, length, &error) < 1 || error)
-        result = Report(118, String("Literal array index is not a positive integer"));
+        result = Report<Diag::LiteralIndexNotPositive>();
       stored = slot->SetConstant(ConstantId(text, length, Escape_Backslash),
                                  row->literal == Literal_Index ? Value_Index : Value_String);
       break;
@@ -405,10 +376,7 @@ int32_t CompilerParser::StoreLiteral(const AttributeRow* row, const char* text, 
       break;
     case Literal_CertType:
       if (!is_word(text, length, "pem") && !is_word(text, length, "asn1")) {
-        String message("CERTTYPE must be \"pem\" or \"asn1\", not \"");
-        message.Append(text, length);
-        message += "\".";
-        return Report(184, message);
+        return Report<Diag::CertTypeUnknown>(text_piece(text, length));
       }
       stored = slot->SetConstant(ConstantId(text, length, Escape_Backslash), Value_String);
       break;
@@ -427,7 +395,7 @@ int32_t CompilerParser::StoreLiteral(const AttributeRow* row, const char* text, 
       break;
   }
   slot->line = line;
-  if (stored) result = Report(slot->diagnostic, slot->message) ? 1 : result;
+  if (stored) result = ReportSlot(slot) ? 1 : result;
   return result;
 }
 
@@ -478,7 +446,7 @@ int32_t CompilerParser::BeginAttributeExpression() {
   currentAttributeCode = 0;
   int32_t result = 0;
   if (row && (row->expression == Expression_Error || row->expression == Expression_Copy))
-    result = Report(row->error, String(row->errorText));
+    result = Report(row->error);
   if (row && row->expression == Expression_Error) return result;
   if (code == 0) {
     // Markup or page text: the value is written where it stands.
@@ -500,7 +468,7 @@ int32_t CompilerParser::BeginAttributeExpression() {
     kind = row->expression;
   }
   StringOutput* collector = slot->BeginCode(kind);
-  if (!collector) return Report(slot->diagnostic, slot->message);
+  if (!collector) return ReportSlot(slot);
   expressionOutput = SwapOutput(collector);
   return result;
 }

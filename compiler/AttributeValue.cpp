@@ -41,25 +41,26 @@ bool PathSteps::Next(PathStep* step) {
   return false;
 }
 
-AttributeValue::~AttributeValue() { Empty(); }
+AttributeValue::~AttributeValue() {
+  Empty();
+  delete spareCode;
+}
 
 void AttributeValue::Empty() {
   delete text;
   text = nullptr;
   delete path;
   path = nullptr;
-  delete code;
-  code = nullptr;
+  if (code) {
+    code->Reset();
+    delete spareCode;
+    spareCode = std::exchange(code, nullptr);
+  }
   constant = -1;
   line = 0;
   valueKind = Value_String;
   diagnostic = 0;
   if (message.data) message.Free();
-}
-
-void AttributeValue::KeepDiagnostic(int32_t id, const String& text) {
-  diagnostic = id;
-  message.Assign(text);
 }
 
 int32_t AttributeValue::ReportKept(Parser* parser) {
@@ -71,7 +72,7 @@ int32_t AttributeValue::ReportKept(Parser* parser) {
 
 int32_t AttributeValue::SetConstant(int32_t id, int32_t kind) {
   if (constant != -1 || code) {
-    KeepDiagnostic(171, String("Attribute is used more than once"));
+    KeepDiagnostic<Diag::AttributeTwice>();
     return 1;
   }
   constant = id;
@@ -81,7 +82,7 @@ int32_t AttributeValue::SetConstant(int32_t id, int32_t kind) {
 
 int32_t AttributeValue::SetText(const char* value, int32_t length, int32_t kind) {
   if (text) {
-    KeepDiagnostic(171, String("Attribute is used more than once"));
+    KeepDiagnostic<Diag::AttributeTwice>();
     return 1;
   }
   text = new String(value, length);
@@ -91,7 +92,7 @@ int32_t AttributeValue::SetText(const char* value, int32_t length, int32_t kind)
 
 int32_t AttributeValue::SetVariable(Parser* parser, const char* value, int32_t length, int32_t kind) {
   if (constant != -1 || code) {
-    KeepDiagnostic(170, String("Too many NAME attributes"));
+    KeepDiagnostic<Diag::NameTwice>();
     return 1;
   }
   valueKind = kind;
@@ -100,11 +101,15 @@ int32_t AttributeValue::SetVariable(Parser* parser, const char* value, int32_t l
 
 StringOutput* AttributeValue::BeginCode(int32_t kind) {
   if (constant != -1 || code) {
-    KeepDiagnostic(171, String("Attribute is used more than once"));
+    KeepDiagnostic<Diag::AttributeTwice>();
     return nullptr;
   }
   valueKind = kind;
-  code = new StringOutput();
+  return Collector();
+}
+
+StringOutput* AttributeValue::Collector() {
+  if (!code) code = spareCode ? std::exchange(spareCode, nullptr) : new StringOutput();
   return code;
 }
 
@@ -134,14 +139,12 @@ int32_t AttributeValue::ParseVariable(Parser* parser, const char* value, int32_t
     nameLength = scopedLength;
   }
   if (scope == Scope_None) {
-    int32_t id = 0;
-    if (parser->PedanticWarnings() & Pedantic_Scope) id = 10;
-    else if (parser->PedanticErrors() & Pedantic_Scope) id = 189;
-    if (id) {
-      String text("Unscoped variable \"");
-      text.Append(value, length);
-      text += "\"";
-      KeepDiagnostic(id, text);
+    std::string_view whole = text_piece(value, length);
+    if (parser->PedanticWarnings() & Pedantic_Scope) {
+      KeepDiagnostic<Diag::UnscopedVariable>(whole);
+      result = 1;
+    } else if (parser->PedanticErrors() & Pedantic_Scope) {
+      KeepDiagnostic<Diag::UnscopedVariableError>(whole);
       result = 1;
     }
   }
@@ -163,7 +166,7 @@ int32_t AttributeValue::CheckIndex(PathStep* step) {
     nonzero = nonzero || step->text[i] != '0';
   }
   if (!positive || !nonzero) {
-    KeepDiagnostic(118, String("Array index is not a positive integer"));
+    KeepDiagnostic<Diag::IndexNotPositive>();
     return 1;
   }
   step->length = length;
@@ -172,7 +175,7 @@ int32_t AttributeValue::CheckIndex(PathStep* step) {
 
 bool AttributeValue::FilterText(const char** filter, int32_t* length, int32_t* braced) {
   if (!text) {
-    KeepDiagnostic(145, String("Invalid filter string"));
+    KeepDiagnostic<Diag::FilterInvalid>();
     return false;
   }
   const char* start = text->data;

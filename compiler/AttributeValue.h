@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "compiler/Diagnostics.h"
 #include "framework/String.h"
 
 namespace compiler {
@@ -68,6 +69,8 @@ public:
   // The collector that the code of a brace expression goes to, or null
   // after keeping a diagnostic.
   StringOutput* BeginCode(int32_t kind);
+  // The slot's collector, taken when it has none.
+  StringOutput* Collector();
 
   int32_t ParseVariable(Parser* parser, const char* text, int32_t length);
   // Checks a literal index step, dropping trailing non-digits; 1 after
@@ -102,7 +105,12 @@ public:
   bool Fresh() const {
     return IsEmpty() && !path && !line && valueKind == Value_String && !diagnostic && !message.data;
   }
-  void KeepDiagnostic(int32_t id, const String& text);
+  // Keeps a diagnostic of the list, its holes filled, to be reported later.
+  template <Diag Id, class... Pieces>
+  void KeepDiagnostic(const Pieces&... pieces) {
+    diagnostic = diagnostic_number(Id);
+    message.Assign(diagnostic_message<Id>(pieces...));
+  }
 
   int32_t line = 0;
   int32_t constant = -1;
@@ -114,6 +122,11 @@ public:
   int32_t alias = -1;
   String* text = nullptr;
   String* path = nullptr;
+
+private:
+  // The collector of the slot's last brace expression, emptied: a slot
+  // takes one for nearly every tag, so it keeps the room for the next.
+  StringOutput* spareCode = nullptr;
 };
 
 class AttributeList {

@@ -37,4 +37,11 @@ int32_t StringOutput::CopyTo(Output* target) {
   return collected.length > 0 ? target->Write(collected.data, collected.length) : 0;
 }
 
+void StringOutput::Reset() {
+  used = 0;
+  collected.Truncate(0);
+  flags = 0;
+  last_was_white = 1;
+}
+
 }  // namespace compiler

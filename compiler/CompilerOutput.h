@@ -43,6 +43,8 @@ public:
   // and keeps it: collected code may be written more than once.
   int32_t CopyTo(Output* target);
   const String& Text() const { return collected; }
+  // Empty and in the state of a new collector, keeping its room.
+  void Reset();
 
 private:
   String collected;

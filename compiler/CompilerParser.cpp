@@ -51,9 +51,10 @@ int32_t CompilerParser::ConstantId(const char* text, int32_t length, int32_t mod
     text = decoded.CStr();
     length = decoded.length;
   }
-  int32_t id = state->constants.Number(text, length);
+  SymbolKey key = state->constants.Key(text, length);
+  int32_t id = state->constants.Number(key);
   if (id >= 0) return id;
-  id = state->constants.Add(text, length, state->nextConstant++);
+  id = state->constants.Add(key, state->nextConstant++);
   EmitString(DeclarationOutput(), text, length, id, Escape_Keep);
   return id;
 }
@@ -66,10 +67,11 @@ int32_t CompilerParser::VariableIndex(const char* name, int32_t length, int32_t 
     case Scope_System: table = &state->system; break;
     default: return ConstantId(name, length, Escape_Backslash);
   }
-  int32_t index = table->Number(name, length);
+  SymbolKey key = table->Key(name, length);
+  int32_t index = table->Number(key);
   if (index >= 0) return index;
   if (Suspended()) return 0;
-  index = table->Add(name, length, table->Count());
+  index = table->Add(key, table->Count());
   EmitVariable(DeclarationOutput(), name, length, index, scope);
   return index;
 }
@@ -80,10 +82,11 @@ int32_t CompilerParser::ScratchVariable(const char* purpose, int32_t number) {
   int32_t length = std::snprintf(name, sizeof name, "__scratch:%s_%d:%.*s", purpose, number, 32,
                                  fileIdentifier);
   if (length >= int32_t(sizeof name)) length = int32_t(sizeof name) - 1;
-  int32_t index = state->scratch->Number(name, length);
+  SymbolKey key = state->scratch->Key(name, length);
+  int32_t index = state->scratch->Number(key);
   if (index >= 0) return index;
-  index = state->locals->Add(name, length, state->locals->Count());
-  state->scratch->Add(name, length, index);
+  index = state->locals->Add(state->locals->Key(name, length), state->locals->Count());
+  state->scratch->Add(key, index);
   EmitVariable(DeclarationOutput(), name, length, index, Scope_Local);
   return index;
 }
@@ -156,12 +159,7 @@ void CompilerParser::SetOutputLevel(int32_t level) {
 int32_t CompilerParser::ReportUnclosed(Stack<Resolution_Info>* blocks, const char* name,
                                        int32_t result) {
   while (Resolution_Info* block = blocks->Pop()) {
-    String message("Found <");
-    message += name;
-    message += "> without matching </";
-    message += name;
-    message += ">";
-    Report(165, message, block->line, &block->file);
+    ReportAt<Diag::BlockNotClosed>(block->line, &block->file, name, name);
     delete block;
     result = 1;
   }
@@ -174,9 +172,7 @@ int32_t CompilerParser::PushBlock(int32_t kind) {
 }
 
 int32_t CompilerParser::Unimplemented(int32_t id) {
-  String message("Internal error: Unimplemented tag number ");
-  message += id;
-  return Report(113, message);
+  return Report<Diag::UnimplementedTag>(id);
 }
 
 int32_t CompilerParser::ReportSlot(AttributeValue* slot) {

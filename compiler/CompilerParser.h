@@ -199,7 +199,11 @@ protected:
   int32_t RefuseReturnEnd(int32_t id);
   int32_t RefuseCommentEnd(int32_t id);
   // Warning 14 when the compiler's own debugging token is defined.
-  int32_t DebugNote(const String& text);
+  template <Diag Id, class... Pieces>
+  int32_t DebugNote(const Pieces&... pieces) {
+    return Debugging() ? Report<Id>(pieces...) : 0;
+  }
+  bool Debugging();
 
   // Tag code of control flow, variables, inclusion, data and service tags;
   // each compiles the current start tag from its attribute slots.
@@ -278,7 +282,8 @@ protected:
   void CountOperand(int32_t valueClass);
   int32_t WriteCall();
   bool WritableElements();
-  int32_t ReportFewMany(const char* before, bool many, const char* after);
+  // Error 178: too many operators, or too few.
+  int32_t ReportOperatorCount(bool many);
 
   // End of the compile.
   int32_t ResolveCalls(int32_t result);

@@ -34,11 +34,6 @@ int32_t operator_opcode(int32_t id) {
   return id >= 0 && id <= Op_Member ? opcodes[id] : 0;
 }
 
-String unexpected_operator(int32_t id) {
-  String message("Internal error: Unexpected operator number ");
-  message += id;
-  return message;
-}
 
 }  // namespace
 
@@ -177,7 +172,7 @@ bool CompilerParser::WritableElements() { return expressionKind == 2 || openCall
 
 int32_t CompilerParser::WriteOperator(Operator* entry) {
   SubexpressionStatistic* statistic = TopStatistic();
-  if (!statistic) return Report(113, String("Internal error: Expression stack count is empty"));
+  if (!statistic) return Report<Diag::ExpressionStackEmpty>();
   if (entry->arity != 0) statistic->count += 1 - entry->arity;
   operatorWritten = 1;
   switch (entry->id) {
@@ -186,16 +181,16 @@ int32_t CompilerParser::WriteOperator(Operator* entry) {
     case Op_Member: return EmitOpcode(WritableElements() ? Op_memb : Op_memb_ro);
     case Op_Increment:
     case Op_Decrement: return WriteIncrement(entry->id, entry->flags);
-    case Op_OpenBracket: return Report(112, String("Too many open square brackets"));
+    case Op_OpenBracket: return Report<Diag::TooManyOpenBrackets>();
     case Op_Call: return WriteCall();
     default:
       if (int32_t opcode = operator_opcode(entry->id)) return EmitOpcode(opcode);
-      return Report(113, unexpected_operator(entry->id));
+      return Report<Diag::UnexpectedOperator>(entry->id);
   }
 }
 
 int32_t CompilerParser::WriteIncrement(int32_t id, int32_t flags) {
-  if (id != Op_Increment && id != Op_Decrement) return Report(113, unexpected_operator(id));
+  if (id != Op_Increment && id != Op_Decrement) return Report<Diag::UnexpectedOperator>(id);
   int32_t change = id == Op_Increment ? Op_add : Op_sub;
   bool prefix = flags & Operator_Prefix;
   struct Step {
@@ -242,11 +237,8 @@ int32_t CompilerParser::OpenParenthesis() {
   return 0;
 }
 
-int32_t CompilerParser::ReportFewMany(const char* before, bool many, const char* after) {
-  String message(before);
-  message += many ? "many" : "few";
-  message += after;
-  return Report(178, message);
+int32_t CompilerParser::ReportOperatorCount(bool many) {
+  return Report<Diag::OperatorCount>(many ? "many" : "few");
 }
 
 int32_t CompilerParser::CloseParenthesis() {
@@ -263,8 +255,8 @@ int32_t CompilerParser::CloseParenthesis() {
       if (int32_t result = WriteOperatorsByPrecedence(parenthesisLevel)) return result;
       int32_t last, before;
       if (int32_t result = EndSubexpression(-1, &last)) return result;
-      if (last < 0) return ReportFewMany("Expression has too ", true, " operators");
-      if (last > 1) return ReportFewMany("Expression has too ", false, " operators");
+      if (last < 0) return ReportOperatorCount(true);
+      if (last > 1) return ReportOperatorCount(false);
       if (int32_t result = EndSubexpression(-1, &before)) return result;
       if (Function_Resolution_Info* call = openCalls.Top()) call->parameterCount = last + before;
       if (SubexpressionStatistic* enclosing = TopStatistic()) enclosing->count++;
@@ -272,34 +264,33 @@ int32_t CompilerParser::CloseParenthesis() {
       return WriteOperatorsTo(Op_Call);
     }
     case Subexpression_Bracket:
-      return Report(179, String("Found \")\" when expecting \"]\""));
+      return Report<Diag::ParenthesisForBracket>();
     default:
-      return Report(112, String("Too many close parentheses"));
+      return Report<Diag::TooManyCloseParentheses>();
   }
 }
 
 int32_t CompilerParser::EndSubexpression(int32_t expected, int32_t* count) {
   SubexpressionStatistic* top = statistics.Pop();
   *count = 0;
-  if (!top) return Report(112, String("Too many close parentheses"));
+  if (!top) return Report<Diag::TooManyCloseParentheses>();
   *count = top->count;
   int32_t valueClass = top->valueClass;
   delete top;
   if (expected != -1 && expected != *count)
-    return ReportFewMany("Expression has too ", *count < expected, " operators");
+    return ReportOperatorCount(*count < expected);
   SubexpressionStatistic* enclosing = TopStatistic();
-  if (!enclosing) return Report(178, String("Expression has too few operands"));
+  if (!enclosing) return Report<Diag::TooFewOperands>();
   if (expected != -1) enclosing->count += *count;
   if (valueClass == Class_Mixed) enclosing->valueClass = Class_Mixed;
   return 0;
 }
 
 int32_t CompilerParser::CloseBracket(int32_t noInstruction) {
-  const String unmatched("Found \"]\" with no matching \"[\" ");
-  if (!TopStatistic()) return Report(168, unmatched);
+  if (!TopStatistic()) return Report<Diag::BracketUnmatched>();
   for (;;) {
     Operator* top = operators.Top();
-    if (!top) return Report(168, unmatched);
+    if (!top) return Report<Diag::BracketUnmatched>();
     if (top->id == Op_OpenBracket) break;
     int32_t result = WriteOperator(top);
     delete operators.Pop();
@@ -309,8 +300,8 @@ int32_t CompilerParser::CloseBracket(int32_t noInstruction) {
   SubexpressionStatistic* bracket = statistics.Pop();
   int32_t count = bracket->count, kind = bracket->kind, valueClass = bracket->valueClass;
   delete bracket;
-  if (count != 1) return ReportFewMany("Expression has too ", count < 1, " operators");
-  if (kind != Subexpression_Bracket) return Report(179, String("Found \")\" when expecting \"]\""));
+  if (count != 1) return ReportOperatorCount(count < 1);
+  if (kind != Subexpression_Bracket) return Report<Diag::ParenthesisForBracket>();
   if (valueClass == Class_Mixed)
     if (SubexpressionStatistic* enclosing = TopStatistic()) enclosing->valueClass = Class_Mixed;
   if (noInstruction) return 0;
@@ -335,7 +326,7 @@ int32_t CompilerParser::BeginCall(const char* text, int32_t length, int32_t exte
 
 int32_t CompilerParser::WriteCall() {
   Function_Resolution_Info* call = openCalls.Pop();
-  if (!call) return Report(113, String("Internal error: CALL opcode without function stack"));
+  if (!call) return Report<Diag::CallWithoutFunction>();
   if (Suspended()) {
     delete call;
     return 0;
@@ -346,15 +337,8 @@ int32_t CompilerParser::WriteCall() {
     if (!first) {
       calledFunctions.Insert(call);
     } else if (first->line != -1 && first->parameterCount != call->parameterCount) {
-      String message("Function \"");
-      message += call->name;
-      message += "\" called here with ";
-      message += call->parameterCount;
-      message += " parameters but with ";
-      message += first->parameterCount;
-      message += " parameters at line ";
-      message += first->line;
-      result = Report(191, message);
+      result = Report<Diag::CallCountsDiffer>(call->name, call->parameterCount, first->parameterCount,
+                                              first->line);
     }
   }
   if (int32_t failed = EmitOperandText(Op_call, call->name.data, call->name.length, 1)) result = failed;
@@ -374,21 +358,20 @@ int32_t CompilerParser::EndExpression() {
     if (result) break;
   }
   if (result == 0 && parenthesisLevel != 0)
-    result = Report(112, String(parenthesisLevel > 0 ? "Too many open parentheses"
-                                                     : "Too many close parentheses"));
+    result = parenthesisLevel > 0 ? Report<Diag::TooManyOpenParentheses>()
+                                  : Report<Diag::TooManyCloseParentheses>();
   if (result == 0) {
     if (SubexpressionStatistic* top = statistics.Pop()) {
-      if (top->count == 0 && !operatorWritten) result = Report(183, String("Expression is empty"));
+      if (top->count == 0 && !operatorWritten) result = Report<Diag::ExpressionEmpty>();
       if (top->count != 1)
-        result = ReportFewMany("Expression has too ", top->count < 1, " operators");
+        result = ReportOperatorCount(top->count < 1);
       else if (top->valueClass == Class_Mixed)
-        result = Report(3, String("Operator type does not match constant type; inefficiency or "
-                                  "unexpected rounding may occur"));
+        result = Report<Diag::MixedOperatorClass>();
       delete top;
     }
     bool open = statistics.Count() > 0;
     statistics.Clear();
-    if (open && result == 0) result = Report(112, String("Expression has too many open parens"));
+    if (open && result == 0) result = Report<Diag::TooManyOpenParens>();
   }
   if (result == 0 && currentTag == -1 && parserMode != 1) result = EmitOpcode(Op_out);
   EndAttributeExpression();

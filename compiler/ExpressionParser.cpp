@@ -8,17 +8,6 @@ namespace compiler {
 
 namespace {
 
-const char quote[] = "\"";
-
-String quoted(const char* before, const char* text, int32_t length, const char* after) {
-  String message(before);
-  message += quote;
-  if (length > 0) message.Append(text, length);
-  message += quote;
-  message += after;
-  return message;
-}
-
 bool is_token(const char* text, int32_t length, const char* word) {
   int32_t i = 0;
   while (i < length && word[i] && text[i] == word[i]) i++;
@@ -28,12 +17,7 @@ bool is_token(const char* text, int32_t length, const char* word) {
 }  // namespace
 
 ExpressionParser::ExpressionParser(Parser* parser) : parser(parser), minus(lookup.Find("-", 1)) {
-  if (!minus)
-    Report(113, String("Internal error: ExpressionParser failed to identify \"-\" as an operator."));
-}
-
-int32_t ExpressionParser::Report(int32_t id, const String& message, int32_t line) {
-  return parser->Report(id, message, line);
+  if (!minus) parser->Report<Diag::OperatorNotIdentified>("-");
 }
 
 void ExpressionParser::Reset() {
@@ -91,7 +75,7 @@ int32_t ExpressionParser::Identifier(const char* text, int32_t length) {
   if (pendingKind == Pending_None) {
     if (const OperatorEntry* op = lookup.Find(text, length)) {
       if (op->id == Op_Fmt || op->id == Op_Substr)
-        return Report(177, quoted("Operator ", op->name, int32_t(op->length), " is obsolete"));
+        return parser->Report<Diag::ObsoleteOperator>(text_piece(op->name, int32_t(op->length)));
       operandSeen = 0;
       return parser->HandleOperator(int32_t(op->id), op->precedence, op->arity, op->operatorClass, 0);
     }
@@ -123,8 +107,7 @@ int32_t ExpressionParser::OperatorToken(const char* text, int32_t length, Tokeni
   }
   const OperatorEntry* op = lookup.Find(text, length);
   if (!op)
-    return Report(113, quoted("Internal error: ExpressionParser failed to identify ", text, length,
-                              " as an operator."));
+    return parser->Report<Diag::OperatorNotIdentified>(text_piece(text, length));
   if (int32_t result = parser->HandleOperator(int32_t(op->id), op->precedence, op->arity,
                                               op->operatorClass, flags))
     return result;
@@ -148,7 +131,7 @@ int32_t ExpressionParser::OpenParen(const char* text, int32_t length, Tokenizer*
   int32_t result = 0;
   switch (pendingKind) {
     case Pending_Member:
-      result = Report(172, String("Expected member name, found '('"));
+      result = parser->Report<Diag::MemberBeforeParenthesis>();
       break;
     case Pending_Name:
       result = parser->BeginCall(pendingText.data, pendingText.length, 0);
@@ -172,7 +155,7 @@ int32_t ExpressionParser::OpenParen(const char* text, int32_t length, Tokenizer*
 int32_t ExpressionParser::CloseParen() {
   if (pendingKind == Pending_InlineText) {
     pendingText.AppendChar(')');
-    if (--depth < 0) return Report(173, String("Found ')' when expecting a '('"));
+    if (--depth < 0) return parser->Report<Diag::InlineParenthesisUnmatched>();
     if (depth == 0) {
       parser->SetRawValue(0);
       return FlushOperand();
@@ -202,7 +185,7 @@ int32_t ExpressionParser::Dot() {
       depth = 0;
       break;
     case Pending_InlineDot:
-      result = Report(173, String("Found '.' when expecting a function name"));
+      result = parser->Report<Diag::InlineDotTwice>();
       break;
     default:
       break;
@@ -218,7 +201,7 @@ int32_t ExpressionParser::SingleQuoted(Tokenizer* tokenizer) {
   int32_t length;
   int32_t found = tokenizer->ScanUntilChar(&text, &length, '\'', '\\');
   if (found == Token_End || found == Token_CloseBrace) {
-    Report(106, String("Found end of file when looking for single quote"), line);
+    parser->ReportAt<Diag::SingleQuoteNotClosed>(line, nullptr);
     return 2;
   }
   if (found == Token_Other) length--;  // the closing quote
@@ -245,9 +228,10 @@ int32_t ExpressionParser::FlushOperand() {
       result = parser->VariableOperand(name, nameLength, scope, alias, aliasLength, pendingText.data,
                                        pendingText.length);
       if (result == 0 && scope == int32_t(VariableScope::None)) {
-        int32_t id = (parser->PedanticWarnings() & Pedantic_Scope) ? 10
-                     : (parser->PedanticErrors() & Pedantic_Scope) ? 189 : 0;
-        if (id) result = Report(id, quoted("Unscoped variable ", pendingText.data, pendingText.length, ""));
+        if (parser->PedanticWarnings() & Pedantic_Scope)
+          result = parser->Report<Diag::UnscopedVariable>(pendingText);
+        else if (parser->PedanticErrors() & Pedantic_Scope)
+          result = parser->Report<Diag::UnscopedVariableError>(pendingText);
       }
       break;
     }
@@ -265,7 +249,7 @@ int32_t ExpressionParser::FlushOperand() {
       result = parser->ConstantOperand(pendingText.data, pendingText.length);
       break;
     case Pending_InlineDot:
-      result = Report(113, String("Internal error: Unparseable external function in expression"));
+      result = parser->Report<Diag::UnparseableInlineCall>();
       break;
     case Pending_InlineText:
       result = parser->BeginCall(pendingText.data, pendingText.length, 1);
@@ -282,7 +266,7 @@ int32_t ExpressionParser::Unexpected(const char* text, int32_t length, Tokenizer
                                      int32_t* state) {
   parser->ResetExpression();
   parser->EndAttributeExpression();
-  Report(175, quoted("Found unexpected ", text, length, " in expression"));
+  parser->Report<Diag::UnexpectedToken>(text_piece(text, length));
   ClearOperand();
   operandSeen = 0;
   parser->SetRawValue(0);
@@ -295,8 +279,7 @@ int32_t ExpressionParser::Unexpected(const char* text, int32_t length, Tokenizer
   *parser->ValueModeFlag() = 0;
   kind = tokenizer->NextToken(&skipped, &skippedLength);
   if (kind != Token_DoubleQuote)
-    Report(175, quoted("Found unexpected ", skipped, skippedLength,
-                       " in expression on scan for end of expression."));
+    parser->Report<Diag::UnexpectedAfterExpression>(text_piece(skipped, skippedLength));
   *state = 4;
   return 0;
 }
@@ -305,7 +288,7 @@ int32_t ExpressionParser::InlineCall(Tokenizer* tokenizer, int32_t number, int32
   const char* text;
   int32_t length;
   if (tokenizer->NextToken(&text, &length) != Token_Dot)
-    return Report(113, String("Internal error: Failed to parse '.' in '[].func()' syntax ."));
+    return parser->Report<Diag::InlineCallWithoutDot>();
   parser->SetRawValue(1);
   String call;
   // The function name, up to and including its '('.
@@ -313,9 +296,8 @@ int32_t ExpressionParser::InlineCall(Tokenizer* tokenizer, int32_t number, int32
     int32_t kind = tokenizer->NextToken(&text, &length);
     if (kind == Token_CloseBrace || kind == Token_End) {
       parser->SetRawValue(0);
-      if (length == 0)
-        return Report(175, String("Found unexpected end of file in inline TnDO expression."));
-      return Report(175, quoted("Found unexpected ", text, length, " in inline TnDO expression."));
+      if (length == 0) return parser->Report<Diag::InlineCallAtEnd>();
+      return parser->Report<Diag::UnexpectedInInlineCall>(text_piece(text, length));
     }
     call.Append(text, length);
     if (kind == Token_OpenParen) break;
@@ -326,7 +308,7 @@ int32_t ExpressionParser::InlineCall(Tokenizer* tokenizer, int32_t number, int32
     int32_t kind = tokenizer->NextToken(&text, &length);
     if (kind == Token_CloseBrace || kind == Token_End) {
       parser->SetRawValue(0);
-      return Report(112, String("Missing close parenthesis in inline TnDO expression."));
+      return parser->Report<Diag::InlineCallNotClosed>();
     }
     if (kind == Token_SingleQuote) {
       int32_t line = parser->CurrentLine();
@@ -334,7 +316,7 @@ int32_t ExpressionParser::InlineCall(Tokenizer* tokenizer, int32_t number, int32
       int32_t found = tokenizer->ScanUntilChar(&text, &length, '\'', '\\');
       if (found == Token_End || found == Token_CloseBrace) {
         parser->SetRawValue(0);
-        Report(106, String("Found end of file when looking for single quote"), line);
+        parser->ReportAt<Diag::SingleQuoteNotClosed>(line, nullptr);
         return 2;
       }
       call.Append(text, length);

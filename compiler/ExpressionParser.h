@@ -45,7 +45,6 @@ private:
   int32_t FlushOperand();
   int32_t Unexpected(const char* text, int32_t length, Tokenizer* tokenizer, int32_t* state);
   int32_t InlineCall(Tokenizer* tokenizer, int32_t number, int32_t* state);
-  int32_t Report(int32_t id, const String& message, int32_t line = -1);
 
   Parser* parser;
   OperatorLookup lookup;

@@ -4,6 +4,7 @@
 #include "compiler/FileCompilerParser.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,38 @@ const OperandLayout* layout_of(int32_t opcode) {
   return it != std::end(operandLayouts) && it->opcode == opcode ? it : nullptr;
 }
 
+// The start of every line an operation writes: the newline, the tab and the
+// mnemonic, then what stands before operand 1; by row of the opcode table,
+// built once so that a line takes one copy.
+struct LineStart {
+  char text[48];
+  uint8_t mnemonicLength;  // "\n\t" and the mnemonic
+  uint8_t length;          // and the text before operand 1
+  const OperandLayout* layout;
+};
+
+std::array<LineStart, opcode_count> build_line_starts() {
+  std::array<LineStart, opcode_count> built{};
+  for (int32_t row = 0; row < opcode_count; row++) {
+    const OpcodeEntry& op = opcode_table[row];
+    LineStart& start = built[size_t(row)];
+    std::string_view name(op.name, op.nameLength);
+    start.layout = layout_of(int32_t(op.opcode));
+    std::string_view first = start.layout ? start.layout->first : std::string_view();
+    std::memcpy(start.text, "\n\t", 2);
+    name.copy(start.text + 2, name.size());
+    first.copy(start.text + 2 + name.size(), first.size());
+    start.mnemonicLength = uint8_t(2 + name.size());
+    start.length = uint8_t(start.mnemonicLength + first.size());
+  }
+  return built;
+}
+
+// The opcode table is a constant, so this may be built at start-up.
+const std::array<LineStart, opcode_count> lineStarts = build_line_starts();
+
+const LineStart& line_start(const OpcodeEntry* entry) { return lineStarts[size_t(entry - opcode_table)]; }
+
 // Operations without operands that this writer leaves out.
 bool writable_without_operands(const OpcodeEntry* entry) {
   if (entry->operandCount != 0) return false;
@@ -99,7 +132,7 @@ public:
     return *this;
   }
   Line& operator<<(const OpcodeEntry* entry) {
-    return *this << "\n\t" << std::string_view(entry->name, entry->nameLength);
+    return *this << std::string_view(line_start(entry).text, line_start(entry).mnemonicLength);
   }
   void Flush() {
     if (used > 0) target->Write(text, used);
@@ -117,27 +150,42 @@ void add_label(Line& line, int32_t kind, int32_t number) {
   line << labelPrefixes[kind] << number;
 }
 
+// The first c in [from, end), or end; an empty text may have no address.
+const char* find_byte(const char* from, const char* end, char c) {
+  if (from == end) return end;
+  auto* found = static_cast<const char*>(std::memchr(from, c, size_t(end - from)));
+  return found ? found : end;
+}
+
 // A tab and the text between double quotes, after what the line holds.
+// Page texts run long and seldom hold a quote or a backslash, so the plain
+// runs between them are found with memchr.
 void add_quoted(Line& line, const char* text, int32_t length, int32_t mode) {
   line << "\t\"";
-  int32_t run = 0;  // start of the plain bytes not yet written
-  for (int32_t i = 0; i < length; i++) {
-    char c = text[i];
-    if (c != '"' && c != '\\') continue;
-    line << std::string_view(text + run, size_t(i - run));
-    run = i + 1;
-    if (c == '"') {
+  const char* end = text + length;
+  const char* run = text;  // start of the plain bytes not yet written
+  const char* quote = find_byte(text, end, '"');
+  const char* backslash = find_byte(text, end, '\\');
+  while (quote != end || backslash != end) {
+    const char* at = std::min(quote, backslash);
+    line << std::string_view(run, size_t(at - run));
+    run = at + 1;
+    if (at == quote) {
       line << "\\22";
-    } else if (mode != Escape_Backslash) {
+      quote = find_byte(run, end, '"');
+      continue;
+    }
+    if (mode != Escape_Backslash) {
       line << "\\5c";
-    } else if (i + 1 < length && text[i + 1] == '\\') {
+    } else if (run < end && *run == '\\') {
       line << "\\5c";
-      run = ++i + 1;
+      run++;
     }
     // Otherwise the escaping backslash goes and the byte after it is read
     // as usual.
+    backslash = find_byte(run, end, '\\');
   }
-  line << std::string_view(text + run, size_t(length - run)) << "\"";
+  line << std::string_view(run, size_t(end - run)) << "\"";
 }
 
 }  // namespace
@@ -174,7 +222,7 @@ void FileCompilerParser::WriteMnemonic(int32_t opcode) {
 }
 
 int32_t FileCompilerParser::UnknownOperation() {
-  return Report(113, String("Internal error: Opcode not implemented in File output(int,int,int)"));
+  return Report<Diag::OpcodeWithoutIntegerForm>();
 }
 
 int32_t FileCompilerParser::EndOfFile(int32_t status) {
@@ -280,10 +328,11 @@ int32_t FileCompilerParser::EmitOpcode(int32_t opcode, int32_t operand1, int32_t
   const OpcodeEntry* entry = opcode_entry(uint32_t(opcode));
   if (!entry) return UnknownOperation();
   if (entry->operandCount != 0) {
-    const OperandLayout* layout = layout_of(opcode);
+    const LineStart& start = line_start(entry);
+    const OperandLayout* layout = start.layout;
     if (!layout) return UnknownOperation();
     Line line(output);
-    line << entry << layout->first << operand1;
+    line << std::string_view(start.text, start.length) << operand1;
     if (!layout->second.empty()) line << layout->second << operand2;
     line.Flush();
     return 0;
@@ -307,7 +356,7 @@ int32_t FileCompilerParser::EmitOpcode(int32_t opcode, int32_t operand1, int32_t
 int32_t FileCompilerParser::EmitOpcodeDouble(int32_t opcode, double value) {
   EmitLineNumber();
   if (opcode != Op_pushf)
-    return Report(113, String("Internal error: Opcode not implemented in File output( int, double )"));
+    return Report<Diag::OpcodeWithoutDoubleForm>();
   int32_t length;
   char* text = format_double(value, &length, nullptr, -1);
   Line line(output);
@@ -318,20 +367,13 @@ int32_t FileCompilerParser::EmitOpcodeDouble(int32_t opcode, double value) {
 }
 
 int32_t FileCompilerParser::EmitVersion(int32_t major, int32_t minor) {
-  if (minor < 0 || minor >= engineVersionCount) {
-    String message("Internal error: Minor file version ");
-    message += minor;
-    message += " exceeds engine version array size";
-    return Report(113, message);
-  }
+  if (minor < 0 || minor >= engineVersionCount) return Report<Diag::EngineVersionUnknown>(minor);
   int32_t result = 0;
   if (engineVersions[minor] > TargetVersion()) {
     int32_t length;
     char* target = format_double(TargetVersion(), &length, nullptr, 2);
-    String message("Tag implements features that are not supported by Tarn Harbor version v");
-    message.Append(target, length);
+    result = Report<Diag::NewerEngineVersion>(text_piece(target, length));
     std::free(target);
-    result = Report(13, message);
   }
   Write("\n.version\t");
   WriteNumber(major);

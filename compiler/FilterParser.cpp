@@ -44,16 +44,8 @@ int32_t CompilerParser::CompileFilter(const char* text, int32_t length, const ch
   int32_t line = filterParser->CurrentLine();
   filterParser->SetTokenizer(nullptr);
   if (!result) return 0;
-  String message("Error in ");
-  message += name;
-  message += " expression";
-  if (line != 1) {
-    message += " at line ";
-    message += line;
-  }
-  message += ": ";
-  message += filterParser->ErrorText();
-  return Report(145, message);
+  if (line != 1) return Report<Diag::FilterFailedAtLine>(name, line, filterParser->ErrorText());
+  return Report<Diag::FilterFailed>(name, filterParser->ErrorText());
 }
 
 }  // namespace compiler

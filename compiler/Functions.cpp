@@ -26,19 +26,10 @@ bool valid_function_name(const String& name) {
   return true;
 }
 
-String quoted_name(const char* before, const String& name, const char* after) {
-  String message(before);
-  message += "\"";
-  message += name;
-  message += "\"";
-  message += after;
-  return message;
-}
-
 }  // namespace
 
 int32_t CompilerParser::StartFunction(int32_t) {
-  if (state->InFunction()) return Report(125, String("Nested TnFUNCTION declarations not supported"));
+  if (state->InFunction()) return Report<Diag::FunctionNested>();
   state->locals = &state->function;
   state->scratch = &state->functionScratch;
   state->function.Clear();
@@ -49,8 +40,7 @@ int32_t CompilerParser::StartFunction(int32_t) {
 }
 
 int32_t CompilerParser::EndFunction(int32_t) {
-  if (!state->InFunction())
-    return Report(124, String("</TnFUNCTION> found without matching <TnFUNCTION>"));
+  if (!state->InFunction()) return Report<Diag::FunctionEndUnmatched>();
   int32_t result = EmitEndFunction();
   state->locals = &state->topLevel;
   state->scratch = &state->topScratch;
@@ -60,13 +50,10 @@ int32_t CompilerParser::EndFunction(int32_t) {
 
 int32_t CompilerParser::DefineFunction() {
   const String* name = attributes.Slot(0)->text;
-  if (!name) return Report(135, String("TnFUNCTION requires the NAME attribute"));
-  if (!valid_function_name(*name))
-    return Report(181, quoted_name("Function name ", *name,
-                                   " must contain only letters, numbers, or underscores"));
-  if (Suspended()) return DebugNote(String("Discarding function definition ") + *name);
-  if (definedFunctions.Find(name->data, name->length))
-    return Report(136, quoted_name("Function ", *name, " already defined"));
+  if (!name) return Report<Diag::FunctionNeedsName>();
+  if (!valid_function_name(*name)) return Report<Diag::FunctionNameCharacters>(*name);
+  if (Suspended()) return DebugNote<Diag::DiscardingFunction>(*name);
+  if (definedFunctions.Find(name->data, name->length)) return Report<Diag::FunctionTwice>(*name);
   auto* function = new Function_Resolution_Info(CurrentLine(), *name, FileName());
   definedFunctions.Insert(function);
 
@@ -119,12 +106,8 @@ int32_t CompilerParser::DeclareParameter(const char* text, int32_t length) {
       nameLength = blank;
     }
   }
-  if (state->locals->Find(text, nameLength)) {
-    String message(text, nameLength);
-    message += " is already used as parameter name";
-    return Report(144, message);
-  }
-  int32_t index = state->locals->Add(text, nameLength, state->locals->Count());
+  if (state->locals->Find(text, nameLength)) return Report<Diag::ParameterTwice>(text_piece(text, nameLength));
+  int32_t index = state->locals->Add(state->locals->Key(text, nameLength), state->locals->Count());
   return EmitParameter(text, nameLength, index, byValue);
 }
 
@@ -151,11 +134,11 @@ int32_t CompilerParser::EndOfFile(int32_t result) {
     delete arrayList;
     arrayList = nullptr;
     if (smtpBlock) {
-      Report(165, String("<TnSMTP> tag without matching </TnSMTP>"), smtpBlock->line, &smtpBlock->file);
+      ReportAt<Diag::SmtpNotClosed>(smtpBlock->line, &smtpBlock->file);
       result = 1;
     }
     if (state->InFunction()) {
-      Report(166, String("Reached end of file without finding </TnFUNCTION>"));
+      Report<Diag::FunctionNotClosed>();
       result = 1;
     }
     result = ResolveCalls(result);
@@ -188,21 +171,14 @@ int32_t CompilerParser::ResolveCalls(int32_t result) {
         EmitParameter(parameter.data, parameter.length, i, 1);
       }
       EmitEndFunction();
-      String message("Function name '");
-      message += call->name;
-      message += "' not defined nor recognized as an external function.";
-      Report(167, message, call->line, &call->file);
+      ReportAt<Diag::FunctionUnresolved>(call->line, &call->file, call->name);
       result = 1;
       compare = false;
       continue;
     }
     if (!compare || expected == call->parameterCount) continue;
-    String message = quoted_name("Function ", call->name, " takes ");
-    message += expected;
-    message += " parameters, called with ";
-    message += call->parameterCount;
-    message += " parameters";
-    if (Report(180, message, call->line, &call->file)) result = 1;
+    if (ReportAt<Diag::ParameterCount>(call->line, &call->file, call->name, expected, call->parameterCount))
+      result = 1;
   }
   return result;
 }

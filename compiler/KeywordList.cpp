@@ -30,16 +30,6 @@ inline bool ends_word(char c) {
          c == '"';
 }
 
-String list_message(const char* before, const char* word, int32_t length, const char* middle,
-                    const char* listName, const char* after) {
-  String message(before);
-  message.Append(word, length);
-  message += middle;
-  message += listName;
-  message += after;
-  return message;
-}
-
 }  // namespace
 
 int32_t CompilerParser::ParseKeywordList(int32_t* result, const char* text, int32_t length,
@@ -54,6 +44,7 @@ int32_t CompilerParser::ParseKeywordList(int32_t* result, const char* text, int3
     if (i == start) break;
     const char* word = text + start;
     int32_t wordLength = i - start;
+    std::string_view piece = text_piece(word, wordLength);
     int32_t row = 0;
     while (table[row].name &&
            !(table[row].length == wordLength && compare_nocase(table[row].name, word, uint32_t(wordLength)) == 0))
@@ -61,17 +52,13 @@ int32_t CompilerParser::ParseKeywordList(int32_t* result, const char* text, int3
     const KeywordFlag& flag = table[row];
     if (!flag.name) {
       if (!failure)
-        failure = Report(4, list_message("Unrecognized parameter \"", word, wordLength, "\" to \"",
-                                         listName, "\" attribute"));
+        failure = Report<Diag::UnknownKeyword>(piece, listName);
       continue;
     }
     if (uses[row]++ && !failure)
-      failure = Report(5, list_message("Value \"", word, wordLength, "\" is used more than once in the \"",
-                                       listName, "\" attribute"));
+      failure = Report<Diag::KeywordTwice>(piece, listName);
     if (flag.noEffect && !failure)
-      failure = Report(51, list_message("Value \"", word, wordLength,
-                                        "\" has no effect in compiled Tarn Script for the \"", listName,
-                                        "\" attribute"));
+      failure = Report<Diag::KeywordHasNoEffect>(piece, listName);
     *result = flag.set ? (*result | flag.bits) : (*result & ~flag.bits);
   }
   return failure;

@@ -86,13 +86,6 @@ int32_t Parser::Report(int32_t id, const String& message, int32_t line, const St
   return 0;
 }
 
-int32_t Parser::ReportToken(int32_t id, const char* before, const char* text, int32_t length,
-                            const char* after) {
-  String message(before);
-  message.Append(text ? text : "", text ? length : 0);
-  message += after;
-  return Report(id, message);
-}
 
 void Parser::BeginInclude(Tokenizer* included) {
   tokenizer->Suspend();
@@ -156,7 +149,8 @@ int32_t Parser::PageText(int32_t kind, const char* text, int32_t length) {
     return result;
   }
   if (kind == Token_End) return EndOfText();
-  AddOrStartPending(text, length);
+  // The tokens up to the next '<' would only lengthen the text.
+  AddOrStartPending(text, length + tokenizer->SkipPageText());
   return Step_Ok;
 }
 
@@ -171,11 +165,7 @@ int32_t Parser::EndOfText() {
       BeginFile();
       return result;
     }
-    String message("Unable to reopen file '");
-    message += tokenizer->Name();
-    message += "': ";
-    message += tokenizer->Error();
-    Report(186, message);
+    Report<Diag::IncluderNotReopened>(tokenizer->Name(), tokenizer->Error());
     // The includer's text is gone: it ends here as well.
     result = EndOfFile(1);
   }
@@ -217,8 +207,7 @@ int32_t Parser::AfterLess(int32_t kind, const char* text, int32_t length) {
       bool prefixed = length >= 2 && (text[0] | 0x20) == 't' && (text[1] | 0x20) == 'n';
       bool templated = length >= 4 && text[2] == 't' && text[3] == ':';
       if (prefixed && !templated)
-        return ReportToken(8, "Tag name '", text, length,
-                           "' may be a misspelled or obsolete Tarn Script tag");
+        return ReportToken<Diag::MisspelledTag>(text, length);
       return Step_Ok;
     }
     case Token_Operator:
@@ -256,7 +245,7 @@ int32_t Parser::Declaration(int32_t kind, const char* text, int32_t length) {
   StartPending(span, spanLength);
   if (found == Token_End) {
     pendingText = nullptr;
-    Report(111, String("Found end of file while looking for ") + stop, line);
+    ReportAt<Diag::TagNotClosed>(line, nullptr, stop);
     markup = 0;
     return Step_Stop;
   }
@@ -269,7 +258,7 @@ int32_t Parser::Declaration(int32_t kind, const char* text, int32_t length) {
 int32_t Parser::UnclosedTag() {
   pendingText = nullptr;
   markup = 0;
-  Report(111, String("Found end of file while looking for >"), tagLine);
+  ReportAt<Diag::TagNotClosed>(tagLine, nullptr, ">");
   return Step_Stop;
 }
 
@@ -301,7 +290,7 @@ int32_t Parser::InsideTag(int32_t kind, const char* text, int32_t length) {
       break;
   }
   state = State_PageText;
-  return ReportToken(102, "Found '", text, length, "' when looking for attribute name");
+  return ReportToken<Diag::ExpectedAttributeName>(text, length);
 }
 
 int32_t Parser::AfterName(int32_t kind, const char* text, int32_t length) {
@@ -327,7 +316,7 @@ int32_t Parser::AfterName(int32_t kind, const char* text, int32_t length) {
         return Step_Ok;
       }
       state = State_PageText;
-      return ReportToken(104, "Found '", text, length, "' when looking for equal sign");
+      return ReportToken<Diag::ExpectedEqualSign>(text, length);
   }
 }
 
@@ -356,7 +345,7 @@ int32_t Parser::AfterEquals(int32_t kind, const char* text, int32_t length) {
         state = State_UnquotedValue;
         return Step_Ok;
       }
-      return ReportToken(103, "Found operator ", text, length, " when looking for attribute value");
+      return ReportToken<Diag::ExpectedAttributeValue>(text, length);
     default:
       if (pendingText) {
         pendingValue = text;
@@ -364,7 +353,7 @@ int32_t Parser::AfterEquals(int32_t kind, const char* text, int32_t length) {
         state = State_UnquotedValue;
         return Step_Ok;
       }
-      return ReportToken(105, "Found '", text, length, "' when looking for value");
+      return ReportToken<Diag::ExpectedValue>(text, length);
   }
 }
 
@@ -411,7 +400,7 @@ int32_t Parser::QuotedValue(char stop, const char* text, int32_t length) {
   int32_t found = tokenizer->ScanUntilChar(&span, &spanLength, stop, '\\');
   state = State_InsideTag;
   if (found == Token_End) {
-    Report(106, String("Found end of file when looking for close quote"), line);
+    ReportAt<Diag::ValueNotClosed>(line, nullptr);
     return Step_Stop;
   }
   if (pendingText) {
@@ -439,7 +428,7 @@ int32_t Parser::InExpression(int32_t kind, const char* text, int32_t length) {
       state = State_Done;
       return ResetExpression();
     }
-    Report(107, String("Found end of file when looking for end of expression"));
+    Report<Diag::ExpressionNotClosed>();
     return Step_Stop;
   }
   return expressionParser->Token(kind, text, length, tokenizer, &state);
@@ -463,7 +452,7 @@ int32_t Parser::AfterExpression(int32_t kind, const char* text, int32_t length) 
       state = State_Done;
       return Step_Ok;
     }
-    Report(106, String("Found end of file while looking for close quote"));
+    Report<Diag::ExpressionValueNotClosed>();
     return Step_Stop;
   }
   if (pendingText) {
@@ -472,7 +461,7 @@ int32_t Parser::AfterExpression(int32_t kind, const char* text, int32_t length) 
   }
   *ValueModeFlag() = 0;
   state = State_PageText;
-  return ReportToken(108, "Found '", text, length, "' when looking for double quote at end of expression");
+  return ReportToken<Diag::ExpectedQuoteAfterExpression>(text, length);
 }
 
 int32_t Parser::UnquotedValue(int32_t kind, const char*, int32_t length) {
@@ -489,10 +478,7 @@ int32_t Parser::UnquotedValue(int32_t kind, const char*, int32_t length) {
     int32_t error = 0;
     parse_double(pendingValue, pendingValueLength, pendingValueLength, &error);
     if (error) {
-      String message("\"");
-      message.Append(pendingValue, pendingValueLength);
-      message += "\" is not a valid unquoted numeric constant";
-      result = Report(182, message);
+      result = Report<Diag::UnquotedNotNumber>(text_piece(pendingValue, pendingValueLength));
     } else {
       result = HandleAttributeValue(pendingValue, pendingValueLength);
     }
@@ -512,7 +498,7 @@ int32_t Parser::AfterEndSlash(int32_t kind, const char* text, int32_t length) {
   if (kind == Token_End) return UnclosedTag();
   if (kind != Token_Identifier) {
     state = State_PageText;
-    return ReportToken(109, "Found '", text, length, "' when looking for close tag identifier");
+    return ReportToken<Diag::ExpectedCloseTagName>(text, length);
   }
   state = State_BeforeClose;
   if (const TagEntry* entry = tagLookup.Find(text, length)) {
@@ -533,7 +519,7 @@ int32_t Parser::BeforeClose(int32_t kind, const char* text, int32_t length) {
   if (kind == Token_End) return UnclosedTag();
   state = State_PageText;
   if (kind == Token_Greater) return TagEnd(tagEntry, text, length);
-  return ReportToken(110, "Found '", text, length, "' when looking for close tag '>' symbol");
+  return ReportToken<Diag::ExpectedCloseTagEnd>(text, length);
 }
 
 int32_t Parser::TagEnd(const TagEntry* entry, const char* text, int32_t length) {
@@ -569,7 +555,7 @@ int32_t Parser::RawBlock(const char* stop, int32_t stopLength, bool assembly) {
   int32_t found = tokenizer->ScanUntilText(&span, &spanLength, stop, stopLength);
   state = State_PageText;
   if (found != Token_Other) {
-    Report(101, String("Found end of file when looking for ") + stop);
+    Report<Diag::RawBlockNotClosed>(stop);
     return Step_Stop;
   }
   // The body follows the '>' of the start tag; a start tag that runs

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "compiler/CompileSettings.h"
+#include "compiler/Diagnostics.h"
 #include "compiler/TagLookup.h"
 #include "compiler/Tokenizer.h"
 #include "framework/Stack.h"
@@ -73,6 +74,23 @@ public:
   virtual int32_t CommentText(const char* text, int32_t length);
   virtual int32_t EmitAssembly(const char* text, int32_t length) = 0;
 
+  // Reports a diagnostic of the list at the current position, its holes
+  // filled with the pieces; 1 when it counts as an error, else 0.
+  template <Diag Id, class... Pieces>
+  int32_t Report(const Pieces&... pieces) {
+    return Report(diagnostic_number(Id), diagnostic_message<Id>(pieces...));
+  }
+  // The same at a line and file of the caller's (-1 and null: the current ones).
+  template <Diag Id, class... Pieces>
+  int32_t ReportAt(int32_t line, const String* file, const Pieces&... pieces) {
+    return Report(diagnostic_number(Id), diagnostic_message<Id>(pieces...), line, file);
+  }
+  // A diagnostic that a table row names.
+  int32_t Report(PlainDiag id) {
+    const DiagnosticRow& row = diagnostic_row(id.id);
+    return Report(row.number, String(row.text.data(), int32_t(row.text.size())));
+  }
+
   // Runs the main loop over the current tokenizer; 1 when the text
   // produced at least one error, else 0.
   int32_t Parse();
@@ -138,8 +156,11 @@ private:
     pendingText = text;
     pendingLength = length;
   }
-  int32_t ReportToken(int32_t id, const char* before, const char* text, int32_t length,
-                      const char* after);
+  // A diagnostic whose one hole is the token.
+  template <Diag Id>
+  int32_t ReportToken(const char* text, int32_t length) {
+    return Report<Id>(text_piece(text, length));
+  }
 
   int32_t tagId = -1;
   const TagEntry* tagEntry = nullptr;

@@ -22,7 +22,7 @@ int32_t CompilerParser::EmitTruthTest(int32_t slot) {
 }
 
 int32_t CompilerParser::CompileIf() {
-  if (!Given(0)) return Report(155, String("TnIF requires an EXPRESSION attribute"));
+  if (!Given(0)) return Report<Diag::IfNeedsExpression>();
   int32_t result = EmitTruthTest(0);
   int32_t label = NewLabel();
   blocks[Block_If].Push(new If_Resolution_Info(label, -1, CurrentLine(), FileName()));
@@ -31,19 +31,19 @@ int32_t CompilerParser::CompileIf() {
 
 int32_t CompilerParser::CompileElse() {
   auto* block = static_cast<If_Resolution_Info*>(blocks[Block_If].Top());
-  if (!block) return Report(122, String("TnELSE without TnIF"));
+  if (!block) return Report<Diag::ElseWithoutIf>();
   int32_t result = EmitJump(Op_jmp, Label_End, block->label);
   result = Worse(result, EmitLabel(Label_Start, block->label));
-  if (block->MarkElse()) return Report(123, String("Too many TnELSE clauses"));
+  if (block->MarkElse()) return Report<Diag::ElseTwice>();
   return result;
 }
 
 int32_t CompilerParser::CompileElseIf() {
   if (int32_t result = CompileElse()) return result;
-  if (!Given(0)) return Report(155, String("TnIF requires an EXPRESSION attribute"));
+  if (!Given(0)) return Report<Diag::IfNeedsExpression>();
   int32_t result = EmitTruthTest(0);
   auto* block = static_cast<If_Resolution_Info*>(blocks[Block_If].Top());
-  if (!block) return Report(174, String("TnELSEIF without matching TnIF"));
+  if (!block) return Report<Diag::ElseIfWithoutIf>();
   int32_t chain = block->chain == -1 ? block->label : block->chain;
   int32_t label = NewLabel();
   blocks[Block_If].Push(new If_Resolution_Info(label, chain, CurrentLine(), FileName()));
@@ -51,7 +51,7 @@ int32_t CompilerParser::CompileElseIf() {
 }
 
 int32_t CompilerParser::CloseIf(int32_t) {
-  if (!blocks[Block_If].Top()) return Report(126, String("</TnIF> found without matching TnIF"));
+  if (!blocks[Block_If].Top()) return Report<Diag::IfEndUnmatched>();
   int32_t result = 0;
   int32_t chain;
   do {
@@ -75,17 +75,14 @@ int32_t CompilerParser::CompileFor() {
   enum { Index, First, Next, Last, Count, Expression };
   if (!Given(Last) && !Given(Expression)) {
     if (!Given(Count))
-      return Report(207, String("TnFOR requires the COUNT, LAST, or EXPR attribute"));
+      return Report<Diag::ForNeedsCountLastOrExpr>();
     if (Given(First) || Given(Next))
-      return Report(208, String("When the COUNT attribute is specified, FIRST and NEXT may not be "
-                                "specified"));
+      return Report<Diag::CountWithFirstNext>();
   } else if (!Given(Last)) {
     if (Given(Count))
-      return Report(208, String("When the EXPR attribute is specified, LAST and COUNT may not be "
-                                "specified"));
+      return Report<Diag::ExprWithLastCount>();
   } else if (Given(Expression) || Given(Count)) {
-    return Report(208, String("When the LAST attribute is specified, EXPR and COUNT may not be "
-                              "specified"));
+    return Report<Diag::LastWithExprCount>();
   }
   Resolution_Info* block = blocks[Block_For].Top();
   if (!block) return 0;
@@ -95,11 +92,10 @@ int32_t CompilerParser::CompileFor() {
 
 int32_t CompilerParser::CompileForeach() {
   enum { Iterator, Array, First, Next, Last, Index, Count };
-  if (!Given(Iterator)) return Report(203, String("TnFOREACH requires the ITERATOR attribute"));
-  if (!Given(Array)) return Report(204, String("TnFOREACH requires the ARRAY attribute"));
+  if (!Given(Iterator)) return Report<Diag::ForeachNeedsIterator>();
+  if (!Given(Array)) return Report<Diag::ForeachNeedsArray>();
   if (Given(Count) && (Given(First) || Given(Next) || Given(Last)))
-    return Report(208, String("When the COUNT attribute is specified, FIRST, NEXT, and LAST may "
-                              "not be specified"));
+    return Report<Diag::CountWithFirstNextLast>();
   Resolution_Info* block = blocks[Block_Foreach].Top();
   if (!block) return 0;
   return attributes.EmitForeachHead(blocks[Block_Foreach].Count(), block->label, Iterator, Array,
@@ -111,27 +107,27 @@ int32_t CompilerParser::CompileExit() { return EmitOpcode(Op_exit); }
 // Pedantic checks of a function return inside a lock or capture block.
 int32_t CompilerParser::CheckFunctionReturn(int32_t) {
   struct Check {
-    int32_t block, bit, warning, error;
-    const char* text;
+    int32_t block, bit;
+    PlainDiag warning, error;
   };
   static const Check checks[] = {
-    {Block_LockFile, Pedantic_Lock, 7, 190, "TnFUNCTIONRETURN found within a TnLOCKFILE block"},
-    {Block_Capture, Pedantic_Capture, 12, 194, "TnFUNCTIONRETURN found within a TnCAPTURE block"},
+    {Block_LockFile, Pedantic_Lock, Diag::ReturnInLockFile, Diag::ReturnInLockFileError},
+    {Block_Capture, Pedantic_Capture, Diag::ReturnInCapture, Diag::ReturnInCaptureError},
   };
   int32_t result = 0;
   for (const Check& check : checks) {
     if (!blocks[check.block].Count()) continue;
     if (PedanticWarnings() & check.bit)
-      result = Worse(result, Report(check.warning, String(check.text)));
+      result = Worse(result, Report(check.warning));
     if (PedanticErrors() & check.bit)
-      result = Worse(result, Report(check.error, String(check.text)));
+      result = Worse(result, Report(check.error));
   }
   return result;
 }
 
 int32_t CompilerParser::CompileFunctionReturn() {
   if (!state->InFunction())
-    return Report(153, String("TnFUNCTIONRETURN outside of a TnFUNCTION block"));
+    return Report<Diag::ReturnOutsideFunction>();
   if (!Given(0)) return EmitOpcode(Op_retn);
   int32_t result = attributes.Slot(0)->Emit(this, 0, 0, 0);
   return Worse(result, EmitOpcode(Op_ret));
@@ -139,22 +135,21 @@ int32_t CompilerParser::CompileFunctionReturn() {
 
 int32_t CompilerParser::CompileDo() {
   enum { File, Name, Value };
-  if (!Given(File)) return Report(133, String("TnDO requires FILE attribute"));
+  if (!Given(File)) return Report<Diag::DoNeedsFile>();
   if (Given(Value) && !Given(Name)) {
-    if (int32_t result = Report(2, String("TnDO has a VALUE attribute with no NAME attribute; "
-                                          "discarding result")))
+    if (int32_t result = Report<Diag::DoValueWithoutName>())
       return result;
   }
   int32_t result = attributes.Slot(File)->Emit(this, 0, 0, 0);
   if (!Given(Value)) return Worse(result, EmitOpcode(Op_do_file));
   AttributeValue* value = attributes.Slot(Value);
   const String* text = value->text;
-  if (!text) return Report(145, String("Non-variable filter statements require \"{}\""));
+  if (!text) return Report<Diag::FilterNeedsBraces>();
   if (int32_t failed = CompileFilter(text->CStr(), text->length, "TnDO value")) return failed;
   const char* start = text->data;
   const char* end = start + text->length;
   if (text->length < 2 || start[0] != '{' || end[-1] != '}')
-    return Report(145, String("Non-variable filter statements require \"{}\""));
+    return Report<Diag::FilterNeedsBraces>();
   start++;
   end--;
   while (start < end && is_blank(*start)) start++;

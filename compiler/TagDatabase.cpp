@@ -9,12 +9,8 @@ namespace compiler {
 
 namespace {
 
-String unknown_type(const AttributeValue* type) {
-  String message("Unknown filter type \"");
-  if (type->text) message += *type->text;
-  message += "\"";
-  return message;
-}
+// The text of a FILTER_TYPE or EXPRESSION_TYPE value, empty for none.
+String type_text(const AttributeValue* type) { return type->text ? *type->text : String(""); }
 
 // A default written in place of an empty slot.
 struct SlotDefault {
@@ -59,19 +55,17 @@ struct Requirement {
   int32_t tag;
   int32_t slots[3];
   bool every;
-  int32_t error;
-  const char* text;
+  PlainDiag error;
 };
 
 const Requirement requirements[] = {
-  {Tag_Open, {0, 1, -1}, true, 157, "TnOPEN requires NAME and DATABASE attributes"},
-  {Tag_Primary, {0, 1, 2}, false, 169, "TnPRIMARY needs the NAME, VIEW, or INDEX attribute"},
-  {Tag_Create, {0, 1, -1}, true, 149, "TnCREATE requires the NAME and DATABASE attributes"},
-  {Tag_Create, {3, -1, -1}, true, 148, "TnCREATE requires the FIELDS attribute"},
-  {Tag_RevealStructure, {3, 1, -1}, false, 142,
-   "TnREVEALSTRUCTURE requires the DATABASE or the VARIABLE attribute"},
-  {Tag_OpenView, {1, -1, -1}, true, 158, "TnOPENVIEW requires the VIEW attribute"},
-  {Tag_Query, {1, -1, -1}, true, 161, "TnQUERY requires the QUERY attribute"},
+  {Tag_Open, {0, 1, -1}, true, Diag::OpenNeedsNameDatabase},
+  {Tag_Primary, {0, 1, 2}, false, Diag::PrimaryNeedsNameViewIndex},
+  {Tag_Create, {0, 1, -1}, true, Diag::CreateNeedsNameDatabase},
+  {Tag_Create, {3, -1, -1}, true, Diag::CreateNeedsFields},
+  {Tag_RevealStructure, {3, 1, -1}, false, Diag::RevealNeedsSource},
+  {Tag_OpenView, {1, -1, -1}, true, Diag::OpenViewNeedsView},
+  {Tag_Query, {1, -1, -1}, true, Diag::QueryNeedsQuery},
 };
 
 }  // namespace
@@ -86,7 +80,7 @@ int32_t CompilerParser::CompileDatabase() {
       any = any || Given(slot);
       all = all && Given(slot);
     }
-    if (need.every ? !all : !any) return Report(need.error, String(need.text));
+    if (need.every ? !all : !any) return Report(need.error);
   }
   if (currentTag == Tag_Open) {
     if (!Given(6)) return EmitSlotsAnd(6, Op_dbopen);
@@ -121,7 +115,7 @@ int32_t CompilerParser::CompileDatabase() {
 
 int32_t CompilerParser::CompileFilterSlot(int32_t filter, int32_t type) {
   int32_t kind = attributes.Slot(type)->FilterType();
-  if (kind == 2) return Report(134, unknown_type(attributes.Slot(type)));
+  if (kind == 2) return Report<Diag::UnknownFilterType>(type_text(attributes.Slot(type)));
   AttributeValue* value = attributes.Slot(filter);
   const char* text;
   int32_t length, braced;
@@ -151,17 +145,17 @@ int32_t CompilerParser::CompileMakeIndex() {
   enum { Name, IndexFile, Expression, Flags, Type };
   int32_t result = 0;
   if (!Given(IndexFile))
-    result = Report(138, String("TnMAKEINDEX requires the INDEXFILE attribute"));
+    result = Report<Diag::MakeIndexNeedsIndexFile>();
   if (!Given(Expression))
-    result = Worse(result, Report(139, String("TnMAKEINDEX requires the EXPRESSION attribute")));
+    result = Worse(result, Report<Diag::MakeIndexNeedsExpression>());
   if (attributes.Slot(Type)->FilterType() == 2)
-    result = Worse(result, Report(134, unknown_type(attributes.Slot(Type))));
+    result = Worse(result, Report<Diag::UnknownFilterType>(type_text(attributes.Slot(Type))));
   if (result) return result;
   AttributeValue* value = attributes.Slot(Expression);
   const char* text;
   int32_t length, braced;
   if (value->FilterText(&text, &length, &braced) && length == 0)
-    return Report(139, String("TnMAKEINDEX requires an expression in the EXPRESSION attribute"));
+    return Report<Diag::MakeIndexExpressionEmpty>();
   if (int32_t failed = CompileFilterSlot(Expression, Type)) return failed;
   return EmitSlotsAnd(4, Op_dbmakeindex);
 }

@@ -1,5 +1,9 @@
 // What happens when a tag starts or ends: blocks are opened and closed, loop
 // jumps written, and a complete start tag goes to the compiler of its tag.
+#include <cstddef>
+#include <initializer_list>
+#include <string_view>
+
 #include "compiler/CompilerOutput.h"
 #include "compiler/CompilerParser.h"
 #include "framework/Opcodes.h"
@@ -11,11 +15,12 @@ struct CompilerParser::TagCode {
   TagAction start, end;
   int32_t block;
   bool inArray;
+  PlainDiag unmatched;
 };
 
 const CompilerParser::TagCode CompilerParser::tagCode[] = {
-#define TARN_TAG(tag, id, name, first, second, block, array, compile, start, end) \
-  {&CompilerParser::compile, &CompilerParser::start, &CompilerParser::end, Block_##block, array != 0},
+#define TARN_TAG(tag, id, name, first, second, block, array, compile, start, end, unmatched) \
+  {&CompilerParser::compile, &CompilerParser::start, &CompilerParser::end, Block_##block, array != 0, Diag::unmatched},
 #include "compiler/Tags.def"
 #undef TARN_TAG
 };
@@ -24,11 +29,12 @@ namespace {
 
 inline int32_t worse(int32_t a, int32_t b) { return a > b ? a : b; }
 
-// How each kind of block loops, by BlockKind: the instruction back to its
-// head and the label it goes to, whether the string stack pushed at its start
-// is popped after it, the instruction that leaves it, and the one that ends a
-// block that is not a loop.
+// How each kind of block loops, one row per BlockKind in its order: the
+// instruction back to its head and the label it goes to, whether the string
+// stack pushed at its start is popped after it, the instruction that leaves
+// it, and the one that ends a block that is not a loop.
 struct BlockCode {
+  int32_t kind;
   int32_t loop;
   int32_t back;
   bool popStrings;
@@ -37,50 +43,50 @@ struct BlockCode {
 };
 
 constexpr BlockCode blockCode[] = {
-  {Op_jmp, Label_Start, false, 0, 0},                            // while
-  {}, {},                                                        // if, ifdef
-  {Op_import_loop, Label_Start, false, Op_import_stop, 0},       // import
-  {Op_commerce_loop, Label_Start, true, Op_commerce_stop, 0},    // commerce
-  {Op_pop3_loop, Label_Start, false, Op_pop3_stop, 0},           // pop
-  {0, 0, false, 0, Op_lockfile_end},                             // lockfile
-  {Op_http_loop, Label_Start, true, Op_http_stop, 0},            // call
-  {0, 0, false, 0, Op_capture_end},                              // capture
-  {Op_jmp, Label_Loop, false, 0, 0},                             // foreach
-  {Op_jmp, Label_Loop, false, 0, 0},                             // for
-};
-static_assert(sizeof(blockCode) / sizeof(blockCode[0]) == Block_Kinds);
-
-// What a tag reports where the block it needs is not open.
-struct Unmatched {
-  int32_t tag;
-  int32_t error;
-  const char* text;
+  {Block_While,    Op_jmp,           Label_Start, false, 0,                0},
+  {Block_If,       0,                0,           false, 0,                0},
+  {Block_Ifdef,    0,                0,           false, 0,                0},
+  {Block_Import,   Op_import_loop,   Label_Start, false, Op_import_stop,   0},
+  {Block_Commerce, Op_commerce_loop, Label_Start, true,  Op_commerce_stop, 0},
+  {Block_Pop,      Op_pop3_loop,     Label_Start, false, Op_pop3_stop,     0},
+  {Block_LockFile, 0,                0,           false, 0,                Op_lockfile_end},
+  {Block_Call,     Op_http_loop,     Label_Start, true,  Op_http_stop,     0},
+  {Block_Capture,  0,                0,           false, 0,                Op_capture_end},
+  {Block_Foreach,  Op_jmp,           Label_Loop,  false, 0,                0},
+  {Block_For,      Op_jmp,           Label_Loop,  false, 0,                0},
 };
 
-const Unmatched unmatched[] = {
-  {Tag_ImportStop, 155, "TnIMPORTSTOP not in TnIMPORT block"},
-  {Tag_PopStop, 160, "TnPOPSTOP not in TnPOP block"},
-  {Tag_CallStop, 147, "TnCALLSTOP not in TnCALL block"},
-  {Tag_CommerceStop, 150, "TnCOMMERCESTOP not in TnCOMMERCE block"},
-  {Tag_LockFile, 128, "Found end TnLOCKFILE without matching start TnLOCKFILE"},
-  {Tag_Capture, 195, "Found end TnCAPTURE without matching start TnCAPTURE"},
-  {Tag_WhileStop, 130, "Found <TnWHILESTOP> outside of a <TnWHILE> block"},
-  {Tag_ImportContinue, 196, "Found <TnIMPORTCONTINUE> outside of a <TnIMPORT> block"},
-  {Tag_PopContinue, 197, "Found <TnPOPCONTINUE> outside of a <TnPOP> block"},
-  {Tag_WhileContinue, 198, "Found <TnWHILECONTINUE> outside of a <TnWHILE> block"},
-  {Tag_CallContinue, 199, "Found <TnCALLCONTINUE> outside of a <TnCALL> block"},
-  {Tag_CommerceContinue, 200, "Found <TnCOMMERCECONTINUE> outside of a <TnCOMMERCE> block"},
-  {Tag_ForeachStop, 201, "Found <TnFOREACHSTOP> outside of a <TnFOREACH> block"},
-  {Tag_ForeachContinue, 202, "Found <TnFOREACHCONTINUE> outside of a <TnFOREACH> block"},
-  {Tag_ForStop, 205, "Found <TnFORSTOP> outside of a <TnFOR> block"},
-  {Tag_ForContinue, 206, "Found <TnFORCONTINUE> outside of a <TnFOR> block"},
-};
-
-const Unmatched& unmatched_of(int32_t tag) {
-  const Unmatched* row = unmatched;
-  while (row->tag != tag) row++;
-  return *row;
+constexpr bool rows_by_kind() {
+  int32_t kind = 0;
+  for (const BlockCode& row : blockCode)
+    if (row.kind != kind++) return false;
+  return kind == Block_Kinds;
 }
+static_assert(rows_by_kind());
+
+// Rows of Tags.def: the actions that work on a block name one, and those
+// that may find it missing name their diagnostic; no other row has one.
+constexpr std::string_view blockActions[] = {"OpenBlock", "OpenLoop",    "CloseLoop",  "StopLoop",
+                                             "ContinueLoop", "CompileStop", "CloseBlock"};
+constexpr std::string_view checkedActions[] = {"StopLoop", "ContinueLoop", "CompileStop", "CloseBlock"};
+
+template <size_t N>
+constexpr bool any_of(std::initializer_list<std::string_view> actions, const std::string_view (&names)[N]) {
+  for (std::string_view action : actions)
+    for (std::string_view name : names)
+      if (action == name) return true;
+  return false;
+}
+
+constexpr bool rows_consistent() {
+#define TARN_TAG(tag, id, name, first, second, block, array, compile, start, end, unmatched)        \
+  if (any_of({#compile, #start, #end}, blockActions) && Block_##block == Block_None) return false; \
+  if (any_of({#compile, #start, #end}, checkedActions) != (Diag::unmatched != Diag::None)) return false;
+#include "compiler/Tags.def"
+#undef TARN_TAG
+  return true;
+}
+static_assert(rows_consistent());
 
 }  // namespace
 
@@ -96,7 +102,7 @@ int32_t CompilerParser::HandleTag(int32_t id, int32_t end, int32_t firstCount, i
   const TagCode* tag = id >= 0 && id < tag_count ? &tagCode[id] : nullptr;
   int32_t result = 0;
   if (arrayList && !end && !(tag && tag->inArray))
-    result = Report(211, String("This tag is not allowed in TnASSIGNARRAY and TnREFERENCEARRAY blocks"));
+    result = Report<Diag::TagInArray>();
   if (!tag) return worse(result, Unimplemented(id));
   return worse(result, (this->*(end ? tag->end : tag->start))(id));
 }
@@ -120,14 +126,7 @@ int32_t CompilerParser::OpenLoop(int32_t id) {
 int32_t CompilerParser::CloseLoop(int32_t id) {
   int32_t kind = tagCode[id].block;
   Resolution_Info* block = blocks[kind].Pop();
-  if (!block) {
-    const char* name = tag_name(id);
-    String message("Found closing ");
-    message += name;
-    message += " tag without matching start ";
-    message += name;
-    return Report(143, message);
-  }
+  if (!block) return Report<Diag::LoopEndUnmatched>(tag_name(id), tag_name(id));
   const BlockCode& code = blockCode[kind];
   int32_t result = EmitJump(code.loop, code.back, block->label);
   result = worse(result, EmitLabel(Label_End, block->label));
@@ -138,10 +137,7 @@ int32_t CompilerParser::CloseLoop(int32_t id) {
 
 int32_t CompilerParser::StopLoop(int32_t id) {
   Resolution_Info* block = blocks[tagCode[id].block].Top();
-  if (!block) {
-    const Unmatched& row = unmatched_of(id);
-    return Report(row.error, String(row.text));
-  }
+  if (!block) return Report(tagCode[id].unmatched);
   return EmitJump(Op_jmp, Label_End, block->label);
 }
 
@@ -150,10 +146,7 @@ int32_t CompilerParser::StopLoop(int32_t id) {
 int32_t CompilerParser::ContinueLoop(int32_t id) {
   int32_t kind = tagCode[id].block;
   Resolution_Info* block = blocks[kind].Top();
-  if (!block) {
-    const Unmatched& row = unmatched_of(id);
-    return Report(row.error, String(row.text));
-  }
+  if (!block) return Report(tagCode[id].unmatched);
   const BlockCode& code = blockCode[kind];
   if (code.loop == Op_jmp) return EmitJump(Op_jmp, code.back, block->label);
   int32_t result = EmitJump(code.loop, code.back, block->label);
@@ -163,10 +156,7 @@ int32_t CompilerParser::ContinueLoop(int32_t id) {
 int32_t CompilerParser::CompileStop() {
   int32_t kind = tagCode[currentTag].block;
   Resolution_Info* block = blocks[kind].Top();
-  if (!block) {
-    const Unmatched& row = unmatched_of(currentTag);
-    return Report(row.error, String(row.text));
-  }
+  if (!block) return Report(tagCode[currentTag].unmatched);
   return EmitJump(blockCode[kind].stop, Label_End, block->label);
 }
 
@@ -176,12 +166,11 @@ int32_t CompilerParser::CloseBlock(int32_t id) {
     delete block;
     return EmitOpcode(blockCode[kind].end);
   }
-  const Unmatched& row = unmatched_of(id);
-  return Report(row.error, String(row.text));
+  return Report(tagCode[id].unmatched);
 }
 
 int32_t CompilerParser::CloseSmtp(int32_t) {
-  if (!smtpBlock) return Report(129, String("Found </TnSMTP> without <TnSMTP> tag"));
+  if (!smtpBlock) return Report<Diag::SmtpEndUnmatched>();
   int32_t result = EmitOpcode(Op_smtp_end);
   result = worse(result, EmitLabel(Label_End, smtpBlock->label));
   delete smtpBlock;
@@ -190,17 +179,16 @@ int32_t CompilerParser::CloseSmtp(int32_t) {
 }
 
 int32_t CompilerParser::RefuseElseEnd(int32_t) {
-  return Report(176, String("</TnELSE> is not supported; use <TnELSE> or <TnELSE/>"));
+  return Report<Diag::ElseEndTag>();
 }
 
 int32_t CompilerParser::RefuseReturnEnd(int32_t id) {
   CheckFunctionReturn(id);
-  return Report(176, String("</TnFUNCTIONRETURN> is not supported; use <TnFUNCTIONRETURN> or "
-                            "<TnFUNCTIONRETURN/>"));
+  return Report<Diag::ReturnEndTag>();
 }
 
 int32_t CompilerParser::RefuseCommentEnd(int32_t) {
-  return Report(121, String("</TnCOMMENT> found without matching <TnCOMMENT>"));
+  return Report<Diag::CommentEndUnmatched>();
 }
 
 int32_t CompilerParser::CompileTag(int32_t) {
@@ -228,15 +216,14 @@ int32_t CompilerParser::HandleIfdefStart() {
   blocks[Block_Ifdef].Push(new Ifdef_Resolution_Info(CurrentLine(), FileName(), active, kind));
   if (active || insideFalse) return 0;
   suspendedOutput = SwapOutput(new NullCompilerOutput);
-  return DebugNote("Code generation suspending (entering false TnIFDEF block)");
+  return DebugNote<Diag::GenerationSuspending>();
 }
 
 int32_t CompilerParser::HandleIfdefEnd(int32_t id) {
   int32_t kind = id == Tag_Ifndef ? 1 : 0;
   auto* block = static_cast<Ifdef_Resolution_Info*>(blocks[Block_Ifdef].Pop());
   if (!block) {
-    Report(113, String(kind == 0 ? "</TnIFDEF> found with no matching </TnIFDEF>"
-                                 : "</TnIFNDEF> found with no matching <TnIFNDEF>"));
+    kind == 0 ? Report<Diag::IfdefEndUnmatched>() : Report<Diag::IfndefEndUnmatched>();
     return 1;
   }
   // The block ends here even when the end tag is of the other kind: the
@@ -244,23 +231,21 @@ int32_t CompilerParser::HandleIfdefEnd(int32_t id) {
   auto* outer = static_cast<Ifdef_Resolution_Info*>(blocks[Block_Ifdef].Top());
   int32_t result = 0;
   if (!block->active && (!outer || outer->active) && suspendedOutput) {
-    result = DebugNote("Code generation restarting");
+    result = DebugNote<Diag::GenerationRestarting>();
     delete SwapOutput(suspendedOutput);
     suspendedOutput = nullptr;
   }
   if (block->kind != kind) {
-    Report(113, String(kind == 0 ? "</TnIFDEF> found when expecting </TnIFNDEF>"
-                                 : "</TnIFNDEF> found when expecting </TnIFDEF>"));
+    kind == 0 ? Report<Diag::IfdefEndForIfndef>() : Report<Diag::IfndefEndForIfdef>();
     result = 1;
   }
   delete block;
   return result;
 }
 
-int32_t CompilerParser::DebugNote(const String& text) {
+bool CompilerParser::Debugging() {
   const char debug[] = "DEBUG_TARN_COMPILER";
-  if (!application || !settings.IsDefined(debug, int32_t(sizeof debug - 1))) return 0;
-  return Report(14, text);
+  return application && settings.IsDefined(debug, int32_t(sizeof debug - 1));
 }
 
 }  // namespace compiler

@@ -13,7 +13,7 @@ enum { CallSlots = 10 };
 
 int32_t CompilerParser::CompileCall() {
   if (!Given(0) || !Given(1))
-    return Report(131, String("TnCALL tag requires ACTION and METHOD attributes"));
+    return Report<Diag::CallNeedsActionMethod>();
   int32_t used = 0;
   for (int32_t i = 0; i < CallSlots; i++)
     if (Given(i)) used = i + 1;
@@ -46,7 +46,7 @@ int32_t CompilerParser::CompileCall() {
 }
 
 int32_t CompilerParser::CompileCommerce() {
-  if (!Given(0)) return Report(132, String("TnCOMMERCE tag requires METHOD attribute"));
+  if (!Given(0)) return Report<Diag::CommerceNeedsMethod>();
   int32_t result = PushSlots(0, 3);
   int32_t label = NewLabel();
   blocks[Block_Commerce].Push(new Resolution_Info(label, CurrentLine(), FileName()));

@@ -8,7 +8,7 @@ namespace compiler {
 int32_t CompilerParser::CompileImport() {
   enum { File, Delimiter, Fields, Filter, Type };
   if (!Given(File) || !Given(Fields) || !Given(Delimiter))
-    return Report(137, String("TnIMPORT requires FILE, FIELDS, and DELIMITER attributes"));
+    return Report<Diag::ImportNeedsFileFieldsDelimiter>();
   const char* text;
   int32_t length, braced;
   bool filtered = Given(Filter) && attributes.Slot(Filter)->FilterText(&text, &length, &braced) &&
@@ -25,7 +25,7 @@ int32_t CompilerParser::CompileImport() {
 
 int32_t CompilerParser::CompileExport() {
   if (!Given(0) || !Given(1) || !Given(2))
-    return Report(152, String("TnEXPORT requires the FILE, FIELDS, and DELIMITER attributes"));
+    return Report<Diag::ExportNeedsFileFieldsDelimiter>();
   return EmitSlotsAnd(3, Op_export);
 }
 

@@ -15,18 +15,15 @@ int32_t CompilerParser::CompileInclude() {
     const String& open = waiting->Name();
     if (open.length == name->length && name->length > 0 &&
         std::memcmp(open.data, name->data, size_t(name->length)) == 0) {
-      Report(185, String("Recursive TnINCLUDE detected"));
+      Report<Diag::IncludeRecursive>();
       return 2;
     }
   }
   auto* included = new Tokenizer(application->GetFileManager());
   if (!included->Open(name->CStr())) {
-    String message("TnINCLUDE cannot open file '");
-    message += *name;
-    message += "': ";
-    message += included->Error();
+    int32_t result = Report<Diag::IncludeNotOpened>(*name, included->Error());
     delete included;
-    return Report(186, message);
+    return result;
   }
   pendingInclude.reset(included);
   return 0;

@@ -44,7 +44,7 @@ int32_t CompilerParser::CompileLocalized() {
 
 int32_t CompilerParser::StartLocalizedText(int32_t) {
   if (localizedCollector)
-    return Report(127, String("Found TnLOCALIZED-TEXT inside a TnLOCALIZED-TEXT block"));
+    return Report<Diag::LocalizedTextNested>();
   localizedCollector = new String();
   SetOutputLevel(localizedTextLevel);
   attributes.Slot(Language)->Empty();
@@ -64,7 +64,7 @@ int32_t CompilerParser::EndLocalizedText(int32_t) {
   const String* language = localizedSlots.Slot(Language)->text;
   const String* id = localizedSlots.Slot(Id)->text;
   if (!language) {
-    result = Report(140, String("TnLOCALIZED-TEXT requires the LANGUAGE attribute"));
+    result = Report<Diag::LocalizedTextNeedsLanguage>();
   } else {
     const String& name = id ? *id : FileName();
     result = EmitLocalized(language->data, language->length, name.data, name.length,
@@ -79,7 +79,7 @@ int32_t CompilerParser::EndLocalizedText(int32_t) {
 
 int32_t CompilerParser::CompileLocalizedToken() {
   if (localizedCollector)
-    return Report(127, String("Found TnLOCALIZED-TOKEN inside a TnLOCALIZED-TEXT block"));
+    return Report<Diag::LocalizedTokenInText>();
   return CompileAssign();
 }
 

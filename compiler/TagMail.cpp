@@ -15,8 +15,7 @@ enum SmtpSlot { To, From, Mailhost, Cc, Subject, Port, Flags, User, Password, Sm
 
 int32_t CompilerParser::CompilePop() {
   if (!Given(0) || !Given(1) || !Given(2) || !Given(3))
-    return Report(141, String("TnPOP requires the MAILHOST, LOGIN, PASSWORD, and DIRECTORY "
-                              "attributes"));
+    return Report<Diag::PopNeedsMailbox>();
   int32_t result = PushSlots(0, 4);
   int32_t label = NewLabel();
   blocks[Block_Pop].Push(new Resolution_Info(label, CurrentLine(), FileName()));
@@ -25,14 +24,14 @@ int32_t CompilerParser::CompilePop() {
 }
 
 int32_t CompilerParser::CompilePopDelete() {
-  if (!blocks[Block_Pop].Top()) return Report(159, String("TnPOPDELETE not in TnPOP block"));
+  if (!blocks[Block_Pop].Top()) return Report<Diag::PopDeleteOutside>();
   return EmitOpcode(Op_pop3_delete);
 }
 
 int32_t CompilerParser::CompileSmtp() {
-  if (smtpBlock) return Report(162, String("TnSMTP blocks can not be nested"));
+  if (smtpBlock) return Report<Diag::SmtpNested>();
   if (!Given(To) || !Given(From) || !Given(Mailhost))
-    return Report(163, String("TnSMTP tag missing FROM, TO, or MAILHOST attribute"));
+    return Report<Diag::SmtpNeedsAddresses>();
   int32_t label = NewLabel();
   int32_t result = EmitSmtp(label);
   smtpBlock = new Resolution_Info(label, CurrentLine(), FileName());

@@ -36,20 +36,20 @@ int32_t CompilerParser::EmitSlotsAnd(int32_t end, int32_t opcode) {
 }
 
 int32_t CompilerParser::CompileEval() {
-  if (!Given(0)) return Report(151, String("TnEVALUATE requires the EXPRESSION attribute"));
+  if (!Given(0)) return Report<Diag::EvalNeedsExpression>();
   return EmitSlotsAnd(1, Op_out);
 }
 
 int32_t CompilerParser::CompileHide() {
-  if (!Given(0)) return Report(154, String("TnHIDE requires the FIELDS attribute"));
+  if (!Given(0)) return Report<Diag::HideNeedsFields>();
   return EmitSlotsAnd(1, Op_hide);
 }
 
 int32_t CompilerParser::CompileAssign() {
   int32_t result = 0;
-  if (!Given(0)) result = Report(187, String("TnASSIGN requires the VALUE attribute"));
+  if (!Given(0)) result = Report<Diag::AssignNeedsValue>();
   if (!Given(1))
-    result = Worse(result, Report(187, String("TnASSIGN requires the NAME attribute")));
+    result = Worse(result, Report<Diag::AssignNeedsName>());
   if (result) return result;
   return attributes.EmitAssignment(0, 1, 2, 3, nullptr, 0);
 }
@@ -57,9 +57,9 @@ int32_t CompilerParser::CompileAssign() {
 int32_t CompilerParser::CompileReference() {
   CompleteFlag();
   int32_t result = 0;
-  if (!Given(0)) result = Report(187, String("TnREFERENCE requires the VARIABLE attribute"));
+  if (!Given(0)) result = Report<Diag::ReferenceNeedsVariable>();
   if (!Given(1))
-    result = Worse(result, Report(187, String("TnREFERENCE requires the NAME attribute")));
+    result = Worse(result, Report<Diag::ReferenceNeedsName>());
   if (result) return result;
   return attributes.EmitReference(0, 1, 2, 3, nullptr, 0);
 }
@@ -77,18 +77,16 @@ int32_t CompilerParser::CompileAssignArray() {
 int32_t CompilerParser::CompileReferenceArray() {
   CompleteFlag();
   int32_t result = 0;
-  if (!Given(0)) result = Report(209, String("TnREFERENCEARRAY requires the VARIABLE attribute"));
+  if (!Given(0)) result = Report<Diag::ReferenceArrayNeedsVariable>();
   if (!Given(1))
-    result = Worse(result, Report(210, String("TnREFERENCEARRAY requires the NAME attribute")));
+    result = Worse(result, Report<Diag::ReferenceArrayNeedsName>());
   CompileAssignArray();
   return result;
 }
 
 int32_t CompilerParser::OpenArray(int32_t id) {
   if (arrayList)
-    return Report(120, String(id == Tag_AssignArray
-                                  ? "Nested TnASSIGNARRAY blocks are not allowed"
-                                  : "Nested TnREFERENCEARRAY blocks are not allowed"));
+    return Report<Diag::ArrayNested>(tag_name(id));
   arrayElementCount = 0;
   arrayList = new AttributeList(this, 10, 10);
   openArray.Push(new Resolution_Info(0, CurrentLine(), FileName()));
@@ -100,10 +98,7 @@ int32_t CompilerParser::OpenArray(int32_t id) {
 
 int32_t CompilerParser::CloseArray(int32_t id) {
   if (!arrayList)
-    return Report(119,
-                  String(id == Tag_AssignArray
-                             ? "Found </TnASSIGNARRAY> without matching <TnASSIGNARRAY>"
-                             : "Found </TnREFERENCEARRAY> without matching <TnREFERENCEARRAY>"));
+    return Report<Diag::ArrayEndUnmatched>(tag_name(id), tag_name(id));
   int32_t result = 0;
   if (id == Tag_AssignArray)
     result = arraySlots.EmitAssignment(0, 1, 2, 3, arrayList, arrayElementCount);
@@ -116,11 +111,11 @@ int32_t CompilerParser::CloseArray(int32_t id) {
 }
 
 int32_t CompilerParser::CompileCapture() {
-  if (!Given(0)) return Report(193, String("TnCAPTURE requires the VARIABLE attribute"));
+  if (!Given(0)) return Report<Diag::CaptureNeedsVariable>();
   AttributeValue* target = attributes.Slot(0);
   int32_t result = 0;
   if (target->EmitVariable(this) && target->diagnostic) {
-    result = Report(target->diagnostic, target->message);
+    result = ReportSlot(target);
     if (result) return result;
   }
   result = Worse(result, EmitOpcode(Op_capture));
@@ -130,7 +125,7 @@ int32_t CompilerParser::CompileCapture() {
 }
 
 int32_t CompilerParser::CompileLockFile() {
-  if (!Given(0)) return Report(156, String("TnLOCKFILE requires the FILE attribute"));
+  if (!Given(0)) return Report<Diag::LockFileNeedsFile>();
   int32_t result = attributes.Slot(0)->Emit(this, 0, 0, 0);
   blocks[Block_LockFile].Push(new Resolution_Info(state->nextLabel, CurrentLine(), FileName()));
   return Worse(result, EmitOpcode(Op_lockfile));

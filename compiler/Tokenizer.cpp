@@ -1,5 +1,6 @@
 #include "compiler/Tokenizer.h"
 
+#include <cstring>
 #include <initializer_list>
 
 #include "framework/File.h"
@@ -189,6 +190,20 @@ int32_t Tokenizer::PeekToken(const char** out, int32_t* length) {
 
 void Tokenizer::Unread(int32_t count) {
   if (count > 0 && count <= position) position -= count;
+}
+
+int32_t Tokenizer::SkipPageText() {
+  if (pushedText || valueMode || (braceMode && openBracePending) || position >= size) return 0;
+  const char* from = text + position;
+  size_t rest = size_t(size - position);
+  auto* less = static_cast<const char*>(std::memchr(from, '<', rest));
+  if (less) rest = size_t(less - from);
+  if (auto* nul = static_cast<const char*>(std::memchr(from, 0, rest))) rest = size_t(nul - from);
+  // Lines are long next to memchr's stride.
+  const char* end = from + rest;
+  for (const char* p = from; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); p++) line++;
+  position += int32_t(rest);
+  return int32_t(rest);
 }
 
 int32_t Tokenizer::ScanUntilChar(const char** out, int32_t* length, char stop, char escape) {

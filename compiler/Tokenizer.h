@@ -48,6 +48,10 @@ public:
   int32_t ScanUntilText(const char** text, int32_t* length, const char* stop, int32_t stopLength);
   // Steps back over bytes just delivered that hold no newline.
   void Unread(int32_t count);
+  // Steps over the bytes before the next '<', NUL byte or end, which as
+  // tokens would all be page text; the number of bytes. Steps over none
+  // while a token is pushed back or names take escape pairs.
+  int32_t SkipPageText();
 
   void SetError(const String& text) { error.Assign(text); }
   const String& Error() const { return error; }

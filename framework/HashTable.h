@@ -39,7 +39,9 @@ class HashTable {
 public:
   // A table with growing buckets doubles them whenever it holds as many
   // items, so that a lookup stays short however many it holds; the others
-  // keep their bucket count, as the tables written into files must.
+  // keep their bucket count, as the tables written into files must. A
+  // growing table keeps each item's full key hash (so a doubling hashes
+  // nothing) and buckets items by it: its item type keeps the default HashOf.
   HashTable(bool owns, bool case_insensitive, int32_t bits = 12, int32_t capacity = 512,
             bool growing_buckets = false)
       : owns(owns),
@@ -50,7 +52,8 @@ public:
         bucketCount(int32_t{1} << bits),
         next(new int32_t[capacity]),
         items(new T*[capacity]),
-        capacity(capacity) {
+        capacity(capacity),
+        hashes(growing_buckets ? new uint32_t[capacity] : nullptr) {
     std::fill_n(heads, bucketCount, -1);
     std::fill_n(next, capacity, -1);
     std::fill_n(items, capacity, nullptr);
@@ -63,14 +66,16 @@ public:
     delete[] heads;
     delete[] next;
     delete[] items;
+    delete[] hashes;
   }
 
-  // Frees the items when owning; the arrays keep their size.
+  // Frees the items when owning; the arrays keep their size. Slots from
+  // count on are already empty and unlinked.
   virtual void Clear() {
     FreeItems();
     std::fill_n(heads, bucketCount, -1);
-    std::fill_n(next, capacity, -1);
-    std::fill_n(items, capacity, nullptr);
+    std::fill_n(next, count, -1);
+    std::fill_n(items, count, nullptr);
     count = 0;
   }
 
@@ -93,15 +98,24 @@ public:
 
   int32_t HashKey(const char* text, int32_t length = -1) {
     if (length < 0) length = int32_t(std::strlen(text));
-    uint32_t hash = caseInsensitive ? lookup2_hash_nocase(text, uint32_t(length), 0)
-                                    : lookup2_hash(text, uint32_t(length), 0);
-    return int32_t(hash & uint32_t(bucketCount - 1));
+    return int32_t(FullHash(text, length) & uint32_t(bucketCount - 1));
+  }
+
+  // The key's hash before masking to a bucket.
+  uint32_t FullHash(const char* text, int32_t length) const {
+    return caseInsensitive ? lookup2_hash_nocase(text, uint32_t(length), 0)
+                           : lookup2_hash(text, uint32_t(length), 0);
   }
 
   // The first item with an equal key, or null.
   T* Find(const char* text, int32_t length = -1) {
     if (length < 0) length = int32_t(std::strlen(text));
-    for (int32_t s = heads[HashKey(text, length)]; s != -1; s = next[s]) {
+    return FindHashed(text, length, FullHash(text, length));
+  }
+
+  // Find with the key's FullHash already known (a lookup before an insert).
+  T* FindHashed(const char* text, int32_t length, uint32_t hash) {
+    for (int32_t s = heads[hash & uint32_t(bucketCount - 1)]; s != -1; s = next[s]) {
       int c = CompareKey(items[s], text, length);
       if (c == 0) return items[s];
       if (c > 0) break;
@@ -112,11 +126,18 @@ public:
   // Takes the next slot and links it after every equal key in its chain;
   // returns the slot. Duplicates are not checked.
   int32_t Insert(T* item) {
+    return InsertHashed(item, hashes ? FullHash(Key::Text(item), Key::Length(item)) : 0);
+  }
+
+  // Insert with the FullHash of the item's key already known; tables
+  // without growing buckets ignore it and ask HashOf.
+  int32_t InsertHashed(T* item, uint32_t hash) {
     if (count == capacity) Grow();
     if (growingBuckets && count >= bucketCount) Rehash();
     int32_t s = count;
     items[s] = item;
-    Link(s);
+    if (hashes) hashes[s] = hash;
+    Link(s, hashes ? int32_t(hash & uint32_t(bucketCount - 1)) : HashOf(item));
     count = s + 1;
     return s;
   }
@@ -162,6 +183,7 @@ protected:
   int32_t capacity;
   int32_t count = 0;
   int32_t cursor = 0;
+  uint32_t* hashes;  // growing tables only: FullHash of each slot's key
 
 private:
   T* SkipEmpty() {
@@ -174,23 +196,32 @@ private:
     for (int32_t s = 0; s < count; ++s) delete items[s];
   }
 
-  // Links the slot's item after every equal key in its chain.
-  void Link(int32_t s) {
-    int32_t* link = &heads[HashOf(items[s])];
+  // Links the slot's item after every equal key in its bucket's chain.
+  void Link(int32_t s, int32_t bucket) {
+    int32_t* link = &heads[bucket];
     while (*link != -1 && Compare(items[s], items[*link]) >= 0) link = &next[*link];
     next[s] = *link;
     *link = s;
   }
 
-  // Twice the buckets; relinking in slot order keeps equal keys in their order.
+  // Twice the buckets: each chain splits in two by the next bit of the
+  // stored hashes, keeping its order, so nothing is hashed or compared.
   void Rehash() {
+    int32_t old = bucketCount;
+    auto* split = new int32_t[size_t(old) * 2];
+    for (int32_t b = 0; b < old; ++b) {
+      int32_t* tails[2] = {&split[b], &split[b + old]};
+      for (int32_t s = heads[b]; s != -1; s = next[s]) {
+        int32_t*& tail = tails[(hashes[s] & uint32_t(old)) != 0];
+        *tail = s;
+        tail = &next[s];
+      }
+      *tails[0] = *tails[1] = -1;
+    }
     delete[] heads;
+    heads = split;
     ++bits;
-    bucketCount *= 2;
-    heads = new int32_t[size_t(bucketCount)];
-    std::fill_n(heads, bucketCount, -1);
-    for (int32_t s = 0; s < count; ++s)
-      if (items[s]) Link(s);
+    bucketCount = old * 2;
   }
 
   // Doubles (by at least 512 slots) so that filling a table costs linear time.
@@ -198,6 +229,12 @@ private:
     int32_t grown = grown_capacity(capacity, kGrowth);
     auto* new_next = new int32_t[grown];
     auto* new_items = new T*[grown];
+    if (hashes) {
+      auto* new_hashes = new uint32_t[grown];
+      std::copy_n(hashes, capacity, new_hashes);
+      delete[] hashes;
+      hashes = new_hashes;
+    }
     std::copy_n(next, capacity, new_next);
     std::copy_n(items, capacity, new_items);
     std::fill(new_next + capacity, new_next + grown, -1);

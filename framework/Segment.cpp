@@ -20,8 +20,10 @@ constexpr int32_t segs_row = 8;
 
 // Segment
 
+// Bytes at and above length are never read, so fresh room is not zeroed:
+// only a gap that a write leaves above length is (see Place).
 Segment::Segment(int32_t index)
-    : index(index), data(new uint8_t[segment_block]()), capacity(segment_block), length(0) {}
+    : index(index), data(new uint8_t[segment_block]), capacity(segment_block), length(0) {}
 
 Segment::Segment(int32_t index, int32_t size)
     : index(index), data(new uint8_t[size > 0 ? size : 0]()), capacity(size > 0 ? size : 0), length(capacity) {}
@@ -33,11 +35,19 @@ void Segment::Reserve(int32_t size) {
   if (rounded > INT32_MAX) rounded = INT32_MAX;
   if (rounded <= capacity) return;
   auto* grown = new uint8_t[rounded];
-  std::memcpy(grown, data, size_t(capacity));
-  std::memset(grown + capacity, 0, size_t(rounded - capacity));
+  std::memcpy(grown, data, size_t(length));
   delete[] data;
   data = grown;
   capacity = int32_t(rounded);
+}
+
+void Segment::Fit() {
+  if (length == capacity || length == 0) return;
+  auto* exact = new uint8_t[length];
+  std::memcpy(exact, data, size_t(length));
+  delete[] data;
+  data = exact;
+  capacity = length;
 }
 
 // Room for size bytes at position, or null when the position is unusable.
@@ -47,6 +57,7 @@ inline uint8_t* Segment::Place(int32_t position, int32_t size) {
   if (position < 0 || end > INT32_MAX) return nullptr;
   // At least doubling: a segment written byte by byte is not copied once per block.
   if (end > capacity) Reserve(int32_t(std::min<int64_t>(std::max<int64_t>(end, int64_t(capacity) * 2), INT32_MAX)));
+  if (position > length) std::memset(data + length, 0, size_t(position - length));
   if (end > length) length = int32_t(end);
   return data + position;
 }

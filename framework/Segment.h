@@ -25,6 +25,9 @@ public:
   int32_t WriteInt32(int32_t position, int32_t value);
   int32_t WriteDouble(int32_t position, uint32_t low, uint32_t high);
   void Reserve(int32_t size);
+  // Gives the room above length back, for a segment whose code is complete:
+  // patches below length go on working; a later write past it grows it again.
+  void Fit();
 
   // Each returns the position after the value, or -1 (out untouched) when
   // the value does not lie wholly below length.

@@ -46,8 +46,10 @@ int32_t index_value(const char* text, int32_t length) {
 
 }  // namespace
 
+// The buckets wait for the first name: many tables (a function's locals)
+// never get one.
 VariableHash::VariableHash(Dictionary* dictionary, int32_t bits, int32_t capacity)
-    : buckets(filled_array(int32_t(1) << bits, -1)),
+    : buckets(nullptr),
       bits(bits),
       bucketCount(int32_t(1) << bits),
       next(filled_array(capacity, -1)),
@@ -56,7 +58,7 @@ VariableHash::VariableHash(Dictionary* dictionary, int32_t bits, int32_t capacit
       dictionary(dictionary) {}
 
 VariableHash::VariableHash(const VariableHash& other)
-    : buckets(filled_array(other.bucketCount, -1)),
+    : buckets(other.buckets ? filled_array(other.bucketCount, -1) : nullptr),
       bits(other.bits),
       bucketCount(other.bucketCount),
       usedBuckets(other.usedBuckets),
@@ -65,7 +67,7 @@ VariableHash::VariableHash(const VariableHash& other)
       entries(static_cast<VariableHashEntry*>(std::calloc(size_t(other.capacity) + 1, sizeof(VariableHashEntry)))),
       count(other.count),
       dictionary(other.dictionary) {
-  std::memcpy(buckets, other.buckets, sizeof(int32_t) * size_t(bucketCount));
+  if (buckets) std::memcpy(buckets, other.buckets, sizeof(int32_t) * size_t(bucketCount));
   std::memcpy(next, other.next, sizeof(int32_t) * size_t(count));
   for (int32_t i = 0; i < count; ++i) entries[i] = {other.entries[i].nameId, other.entries[i].aux, nullptr};
 }
@@ -114,7 +116,7 @@ bool VariableHash::Fail(const char* text) {
 
 // Chains run by name length, then compare_nocase; equal names in insertion order.
 int32_t VariableHash::FindOwn(const char* name, int32_t length) const {
-  if (!bucketCount) return -1;
+  if (!buckets) return -1;
   for (int32_t at = buckets[BucketOf(name, length)]; at != -1; at = next[at]) {
     int32_t atLength;
     const char* atName = NameOf(at, &atLength);
@@ -129,6 +131,7 @@ int32_t VariableHash::FindOwn(const char* name, int32_t length) const {
 }
 
 void VariableHash::Link(int32_t index, const char* name, int32_t length) {
+  if (!buckets) buckets = filled_array(bucketCount, -1);
   int32_t& head = buckets[BucketOf(name, length)];
   if (head == -1) ++usedBuckets;
   int32_t* link = &head;
@@ -301,7 +304,7 @@ bool VariableHash::Write(TaggedFile& file) {
   p[2] = uint8_t(bits);
   put_le32(p + 3, uint32_t(count));
   p += image_header;
-  for (int32_t b = 0; b < bucketCount; ++b)
+  for (int32_t b = 0; buckets && b < bucketCount; ++b)
     if (buckets[b] != -1) {
       put_le16(p, uint32_t(b));
       put_le32(p + 2, uint32_t(buckets[b]));

@@ -1,9 +1,12 @@
 #include "program/Function.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "framework/Dictionary.h"
+#include "framework/Growth.h"
+#include "framework/Hash.h"
 #include "framework/TaggedFile.h"
 
 namespace program {
@@ -14,8 +17,10 @@ constexpr uint32_t func_tag = section_tag("func");
 constexpr int32_t growth = 64;
 constexpr int32_t record_size = 20;
 constexpr int32_t parameter_size = 12;
+constexpr size_t first_slots = 16;
 constexpr int32_t local_bits = 8;
-constexpr int32_t local_capacity = 64;
+// Room for the usual few locals; the table grows past them.
+constexpr int32_t local_capacity = 16;
 
 int32_t text_length(const char* text, int32_t length) {
   return length < 0 ? int32_t(std::strlen(text)) : length;
@@ -46,6 +51,34 @@ void FunctionManager::Discard() {
   delete[] functions;
   functions = nullptr;
   count = 0;
+  ClearIndex();
+}
+
+void FunctionManager::ClearIndex() {
+  index.clear();
+  indexed = 0;
+  linked = 0;
+}
+
+void FunctionManager::Place(NameSlot slot) {
+  size_t mask = index.size() - 1;
+  size_t at = slot.hash & mask;
+  while (index[at].function != -1) at = (at + 1) & mask;
+  index[at] = slot;
+}
+
+void FunctionManager::Index(int32_t i) {
+  if (size_t(indexed + 1) * 2 > index.size()) {
+    std::vector<NameSlot> old(std::max<size_t>(index.size() * 2, first_slots), NameSlot{0, -1});
+    old.swap(index);
+    for (const NameSlot& slot : old)
+      if (slot.function != -1) Place(slot);
+  }
+  const String& name = functions[i]->name;
+  uint32_t hash = lookup2_hash_nocase(name.CStr(), uint32_t(name.length), 0);
+  if (Probe(name.CStr(), name.length, hash) != -1) return;
+  Place(NameSlot{hash, i});
+  ++indexed;
 }
 
 void FunctionManager::SetError(const String& text) {
@@ -62,20 +95,28 @@ bool FunctionManager::FailRead(const String& text) {
   for (int32_t i = 0; i < count; ++i) delete functions[i];
   count = 0;
   chains.Clear();
+  ClearIndex();
   return Fail(reason);
 }
 
 Function* FunctionManager::Insert(Function* function) {
   if (count == chains.capacity) {
-    auto** grown = new Function*[size_t(count + growth)]();
+    // Doubling: a program of many small functions must not copy the table
+    // once per 64 of them.
+    int32_t capacity = grown_capacity(count, growth);
+    auto** grown = new Function*[size_t(capacity)]();
     std::memcpy(grown, functions, sizeof(Function*) * size_t(count));
     delete[] functions;
     functions = grown;
-    chains.Reserve(count + growth);
+    chains.Reserve(capacity);
   }
   functions[count] = function;
-  chains.Link(count, function->name.CStr(), function->name.length,
-              [this](int32_t i) { return ChainName{functions[i]->name.CStr(), functions[i]->name.length}; });
+  if (linked > 0) {
+    chains.Link(count, function->name.CStr(), function->name.length,
+                [this](int32_t i) { return ChainName{functions[i]->name.CStr(), functions[i]->name.length}; });
+    linked = count + 1;
+  }
+  Index(count);
   ++count;
   return function;
 }
@@ -102,17 +143,32 @@ Function* FunctionManager::Import(Function* source) {
   return Insert(copy);
 }
 
+int32_t FunctionManager::Probe(const char* name, int32_t length, uint32_t hash) const {
+  if (index.empty()) return -1;
+  size_t mask = index.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const NameSlot& slot = index[at];
+    if (slot.function == -1) return -1;
+    const String& entry = functions[slot.function]->name;
+    if (slot.hash == hash && entry.length == length &&
+        (length == 0 || compare_nocase(entry.CStr(), name, uint32_t(length)) == 0))
+      return slot.function;
+  }
+}
+
 Function* FunctionManager::Find(const char* name, int32_t length) {
   length = text_length(name, length);
-  int32_t i = chains.Find(name, length, [this](int32_t k) {
-    return ChainName{functions[k]->name.CStr(), functions[k]->name.length};
-  });
+  int32_t i = Probe(name, length, lookup2_hash_nocase(name, uint32_t(length), 0));
   return i == -1 ? nullptr : functions[i];
 }
 
 bool FunctionManager::Write(TaggedFile& file) {
   // The section stays open: the next BeginSection ends it.
   file.BeginSection(func_tag);
+  if (linked < count) {
+    chains.LinkAll(count, [this](int32_t i) { return ChainName{functions[i]->name.CStr(), functions[i]->name.length}; });
+    linked = count;
+  }
   if (!chains.WriteHead(file, count, 0)) return Fail(file.Error());
   auto links = std::make_unique<uint8_t[]>(size_t(count) * 4 + 1);
   for (int32_t i = 0; i < count; ++i) put_le32(&links[size_t(i) * 4], uint32_t(chains.next[i]));
@@ -183,6 +239,8 @@ bool FunctionManager::Read(TaggedFile& file) {
     if (!f->locals.Read(file)) return FailRead(f->locals.Error());
   }
   file.CloseSection();
+  for (int32_t i = 0; i < count; ++i) Index(i);
+  linked = count;
   return true;
 }
 

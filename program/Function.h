@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/List.h"
 #include "framework/String.h"
@@ -79,7 +80,20 @@ public:
   bool Read(TaggedFile& file);
 
 private:
+  // A slot of the in-memory name index: the full lookup2_hash_nocase of
+  // the name and the function index, -1 for a free slot.
+  struct NameSlot {
+    uint32_t hash;
+    int32_t function;
+  };
+
   Function* Insert(Function* function);
+  // Enters functions[i] into the index unless an equal name is there.
+  void Index(int32_t i);
+  // The first function indexed under the name, or -1.
+  int32_t Probe(const char* name, int32_t length, uint32_t hash) const;
+  void Place(NameSlot slot);
+  void ClearIndex();
   void Discard();
   bool Fail(const String& text);
   // A read that fails leaves an empty, usable table.
@@ -90,6 +104,13 @@ private:
   Function** functions;
   int32_t count = 0;
   Dictionary* names;  // not owned
+  // Find goes through the index, whose slots double before they are half
+  // full, instead of the stored chains, which hold many names per bucket in
+  // a large program. The chains are built when written; a table read from
+  // a file keeps its chains and links each new function at once.
+  std::vector<NameSlot> index;
+  int32_t indexed = 0;  // names in the index
+  int32_t linked = 0;   // functions linked into the chains
 };
 
 }  // namespace program

@@ -4,7 +4,9 @@
 // localized-text tables.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "framework/String.h"
 
@@ -40,6 +42,40 @@ public:
     while (*link != -1 && !Before(name, length, nameOf(*link))) link = &next[*link];
     next[index] = *link;
     *link = index;
+  }
+
+  // Links entries 0 to count-1 from empty buckets exactly as Link would one
+  // by one in index order, by sorting instead of walking the chains.
+  template <typename NameOf>
+  void LinkAll(int32_t count, NameOf nameOf) {
+    struct Entry {
+      uint32_t bucket;
+      ChainName name;
+      int32_t index;
+    };
+    std::vector<Entry> entries(size_t(count > 0 ? count : 0));
+    for (int32_t i = 0; i < count; ++i) {
+      ChainName name = nameOf(i);
+      entries[size_t(i)] = {BucketOf(name.text, name.length), name, i};
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      if (a.bucket != b.bucket) return a.bucket < b.bucket;
+      if (a.name.length != b.name.length) return a.name.length < b.name.length;
+      int order = compare_names(a.name.text, b.name.text, a.name.length);
+      return order != 0 ? order < 0 : a.index < b.index;
+    });
+    Clear();
+    for (size_t k = 0; k < entries.size(); ++k) {
+      const Entry& entry = entries[k];
+      bool first = k == 0 || entries[k - 1].bucket != entry.bucket;
+      if (first) {
+        buckets[entry.bucket] = entry.index;
+        ++used;
+      } else {
+        next[entries[k - 1].index] = entry.index;
+      }
+      next[entry.index] = -1;
+    }
   }
 
   // First entry whose name equals name without regard to ASCII case, or -1.

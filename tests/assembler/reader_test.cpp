@@ -81,6 +81,13 @@ const Malformed malformed[] = {
     {".function f\nL_b:\n.endfunction\n\tjmp\tL_b\n", "in.tna:5: AE_333: Label L_b not defined\n"},
     {".string\ts_0\t\"a\nb\"\n\tfoo", "in.tna:3: AE_315: unrecognized operation code: foo\n"},
     {"; pushi\n\tfoo ; x", "in.tna:2: AE_315: unrecognized operation code: foo\n"},
+    // Names compare byte for byte, and a function's names end with it.
+    {".string\ts_a\t\"x\"\n\tpushc\tS_a", "in.tna:2: AE_302: String constant identifier S_a not found\n"},
+    {".string\ts_1\t\"x\"\n\tpushc\ts_10", "in.tna:2: AE_302: String constant identifier s_10 not found\n"},
+    {".function f\n.local\tl_0\t\"a\"\n.endfunction\n.function g\n\tpushl\tl_0\n",
+     "in.tna:5: AE_332: Reference to local l_0 not resolvable\n"},
+    {".function f\nL_x:\n.endfunction\n.function g\n\tjmp\tL_x\n.endfunction\n",
+     "in.tna:6: AE_333: Label L_x not defined\n"},
 };
 
 TEST(AssemblerReader, MalformedInputsGiveTheirErrorLines) {
@@ -182,6 +189,44 @@ TEST(AssemblerReader, LocalOperandsNameTheFunctionsLocals) {
                              ".local\tl_2\t\"c\"\n\tpushl\tl_2\n\tpoprl\tl_0\n.endfunction\n",
                              1);
   EXPECT_EQ(test::to_hex(code), test::to_hex(test::from_hex("06 40 02 00 00 00 54 40 00 00 00 00 3c 00")));
+}
+
+TEST(AssemblerReader, FunctionsKeepTheirOwnLabelsAndLocals) {
+  // Both functions use the names l_0 and L_1; the global and the string
+  // declared inside f serve the code after it.
+  const std::string text =
+      ".function f\n.local\tl_0\t\"a\"\n.global\tl_9\t\"g\"\n.string\ts_0\t\"t\"\nL_1:\tjmp\tL_1\n.endfunction\n"
+      ".function g\n.local\tl_5\t\"z\"\n.local\tl_0\t\"b\"\n\tpushl\tl_0\n\tjmp\tL_1\n\tout\nL_1:\n.endfunction\n"
+      "\tpushg\tl_9\n\tpushc\ts_0\n";
+  test::Harness harness;
+  EXPECT_EQ(test::to_hex(code_of(harness, text, 1)), test::to_hex(test::from_hex("25 40 fa ff ff ff 3c 00")));
+  EXPECT_EQ(test::to_hex(code_of(harness, text, 2)),
+            test::to_hex(test::from_hex("06 40 01 00 00 00 25 40 02 00 00 00 15 00 3c 00")));
+  std::string top = code_of(harness, text, 0);
+  ASSERT_EQ(top.size(), 12u);
+  EXPECT_EQ(test::to_hex(top.substr(0, 6)), test::to_hex(test::from_hex("05 40 00 00 00 00")));
+}
+
+TEST(AssemblerReader, ManyLabelsResolveInEveryContext) {
+  // Jumps to labels defined later, in reverse order: each displacement
+  // depends on both positions. Run at top level, in a function and in a
+  // function read after another one ended.
+  constexpr int32_t count = 3000;
+  std::string body;
+  for (int32_t i = count - 1; i >= 0; --i) body += "\tjmp\tL_" + std::to_string(i) + "\n";
+  for (int32_t i = 0; i < count; ++i) body += "L_" + std::to_string(i) + ":\tout\n";
+  const std::string text = body + ".function f\n" + body + ".endfunction\n.function g\n" + body + ".endfunction\n";
+  test::Harness harness;
+  for (int32_t segment = 0; segment < 3; ++segment) {
+    std::string code = code_of(harness, text, segment);
+    ASSERT_GE(code.size(), size_t(count) * 8) << segment;
+    for (int32_t k = 0; k < count; ++k) {
+      int32_t label = count - 1 - k;
+      auto at = reinterpret_cast<const uint8_t*>(code.data()) + k * 6 + 2;
+      int32_t expected = count * 6 + label * 2 - (k * 6 + 6);
+      ASSERT_EQ(int32_t(get_le32(at)), expected) << segment << " " << k;
+    }
+  }
 }
 
 TEST(AssemblerReader, QuotedStringsDecodeTheirEscapes) {

@@ -175,6 +175,40 @@ TEST(Tokenizer, LinesCountEveryNewlineOnce) {
   EXPECT_EQ(tokenizer.Line(), 3);
 }
 
+TEST(Tokenizer, SkipPageTextStopsBeforeTheNextTagOrNulByte) {
+  struct Case {
+    std::string source;
+    bool peek;          // a token pushed back before the skip
+    bool valueMode;
+    int32_t skipped;    // bytes after the first token
+    int32_t line;
+    const char* after;  // the next token as "kind:text"
+  } cases[] = {
+      {"ab cd\n ef\n<x", false, false, 8, 2, "1:<"},
+      {"ab \\<x\n", false, false, 2, 0, "1:<"},
+      {std::string("a\nb\0\n<", 6), false, false, 2, 1, "17:"},
+      {"abc", false, false, 0, 0, "17:"},
+      {"a bc<", true, false, 0, 0, "15: "},
+      {"a bc<", false, true, 0, 0, "15: "},
+  };
+  for (const Case& c : cases) {
+    Tokenizer tokenizer(c.source.data(), int32_t(c.source.size()), 0);
+    *tokenizer.ValueMode() = c.valueMode;
+    const char* text;
+    int32_t length;
+    tokenizer.NextToken(&text, &length);
+    if (c.peek) tokenizer.PeekToken(&text, &length);
+    EXPECT_EQ(tokenizer.SkipPageText(), c.skipped) << c.source;
+    EXPECT_EQ(tokenizer.Line(), c.line) << c.source;
+    int32_t kind = tokenizer.NextToken(&text, &length);
+    EXPECT_EQ(std::to_string(kind) + ":" + std::string(length > 0 ? text : "", size_t(length)), c.after)
+        << c.source;
+  }
+  // The synthetic '{' of a brace-mode text still comes first.
+  Tokenizer braced("a b", 3, 1);
+  EXPECT_EQ(braced.SkipPageText(), 0);
+}
+
 class TokenizerFile : public ::testing::Test {
 protected:
   std::string Write(const std::string& name, const std::string& content) {

@@ -286,6 +286,21 @@ TEST(HashTable, GrowingBucketsKeepOneItemPerBucketAtMost) {
   growing.ExpectChainsOrdered();
 }
 
+TEST(HashTable, GrowingBucketsSurviveClearAndRefill) {
+  using T = Item<HashKeyOrder::Table>;
+  ProbedTable<T> table(true, true, 1, 4, true);
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 300; ++i) table.Insert(new T((i % 2 ? "K" : "k") + std::to_string(i / 2), i));
+    table.ExpectChainsOrdered();
+    // Equal keys (case folded) are found first-inserted first.
+    for (int i = 0; i < 150; ++i) ASSERT_EQ(table.Find(("K" + std::to_string(i)).c_str())->id, 2 * i);
+    table.Clear();
+    EXPECT_EQ(table.First(), nullptr);
+    EXPECT_EQ(table.Find("k0"), nullptr);
+  }
+  EXPECT_EQ(Counted::live, 0);
+}
+
 // ---- List ----
 
 TEST(List, BehavesLikeAModelOfASequenceWithACursor) {

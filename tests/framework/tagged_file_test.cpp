@@ -263,6 +263,22 @@ TEST(Segment, GrowsInBlocksAndReadsOnlyBelowLength) {
   EXPECT_EQ(segment.WriteInt16(-2, 1), -1);
 }
 
+TEST(Segment, BytesSkippedByAWriteReadAsZero) {
+  // Fresh room is not cleared when allocated: a write past the length must
+  // leave zeros below it, also across a growth that copies the segment.
+  Segment segment(0);
+  for (int32_t at = 0; at < 64; at += 4) segment.WriteInt32(at, -1);
+  segment.length = 16;  // as if only 16 bytes had been written
+  EXPECT_EQ(segment.WriteByte(40, 9), 41);
+  EXPECT_EQ(segment.WriteInt32(20000, 7), 20004);
+  Bytes bytes(segment.data, segment.data + segment.length);
+  ASSERT_EQ(bytes.size(), 20004u);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    uint8_t expected = i < 16 ? 0xFF : i == 40 ? 9 : i == 20000 ? 7 : 0;
+    ASSERT_EQ(bytes[i], expected) << i;
+  }
+}
+
 TEST(Segment, InstructionBytes) {
   Segment segment(0);
   int32_t at = segment.WriteInt16(0, Op_pushi);

@@ -1,6 +1,9 @@
 // The function table: indexes, chains, lookups and the "func" section.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "framework/Dictionary.h"
 #include "program/Function.h"
 #include "tests/program/SectionFile.h"
@@ -123,6 +126,50 @@ TEST(FunctionManager, ManyFunctionsGrowTheTable) {
   FunctionManager functions(&names, 8);
   for (int i = 0; i < 300; ++i) functions.Define(i + 1, 0, ("f" + std::to_string(i)).c_str(), -1, 0);
   for (int i = 0; i < 300; ++i) ASSERT_EQ(functions.Find(("F" + std::to_string(i)).c_str(), -1)->index, i);
+}
+
+// The buckets and chains of a func section: the header, one row per used
+// bucket and one link per function.
+std::string chains_of(FunctionManager& functions) {
+  test::SectionFile file;
+  EXPECT_TRUE(functions.Write(file.writer));
+  file.writer.EndSection();
+  EXPECT_TRUE(file.Reopen());
+  std::string section = file.Section(func_tag);
+  size_t used = uint8_t(section[0]) | size_t(uint8_t(section[1])) << 8;
+  return section.substr(0, 7 + 6 * used + 4 * size_t(functions.Count()));
+}
+
+TEST(FunctionManager, ChainsBuiltAtOnceEqualChainsLinkedOneByOne) {
+  // Names that share buckets (3 bits), lengths, letters in both cases and
+  // equal names: "first" is linked as a whole when written, "second" is read
+  // back from it and takes the same names one by one.
+  std::vector<std::string> names_in_order;
+  for (int i = 0; i < 400; ++i) {
+    std::string name = std::string(1, "aBcD_"[i % 5]) + std::to_string(i * 7919 % 1000);
+    if (i % 3 == 0) name[0] = char(name[0] ^ 0x20);
+    names_in_order.push_back(name);
+  }
+  names_in_order.push_back("a1");
+  names_in_order.push_back("A1");
+  Dictionary names;
+  FunctionManager first(&names, 3);
+  for (const std::string& name : names_in_order) first.Declare(name.c_str(), -1, 0);
+
+  FunctionManager seed(&names, 3);
+  seed.Declare(names_in_order[0].c_str(), -1, 0);
+  test::SectionFile file;
+  ASSERT_TRUE(seed.Write(file.writer));
+  file.writer.EndSection();
+  ASSERT_TRUE(file.Reopen());
+  FunctionManager second(&names, 3);
+  ASSERT_TRUE(second.Read(file.reader)) << second.Error().CStr();
+  for (size_t i = 1; i < names_in_order.size(); ++i) second.Declare(names_in_order[i].c_str(), -1, 0);
+
+  EXPECT_EQ(test::to_hex(chains_of(first)), test::to_hex(chains_of(second)));
+  // Equal names: the first declared is found, in either table.
+  EXPECT_EQ(first.Find("a1", -1), first.Find("A1", -1));
+  EXPECT_EQ(second.Find("A1", -1)->index, first.Find("a1", -1)->index);
 }
 
 // A func section with one function "f" and one parameter: offsets below
