@@ -132,7 +132,7 @@ int32_t Tokenizer::NextToken(const char** out, int32_t* length) {
     openBracePending = 0;
     return Token_OpenBrace;
   }
-  if (int32_t end = AtEnd()) return end;
+  if (position >= size) return AtEnd();
 
   const char* start = text + position;
   *out = start;
