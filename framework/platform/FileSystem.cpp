@@ -210,6 +210,15 @@ void unmap(View* view) {
   *view = View{};
 }
 
+const char* release_pages(const char* begin, const char* end) {
+  uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  uintptr_t first = (uintptr_t(begin) + page - 1) / page * page, last = uintptr_t(end) / page * page;
+  if (last <= first) return begin;
+  // The view is private and never written, so dropping its pages loses nothing.
+  if (madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) return begin;
+  return reinterpret_cast<const char*>(last);
+}
+
 static CopyResult copy_contents(int in, int out, const FileInfo& from) {
   FileInfo to;
   if (!stat_handle(out, &to)) return CopyResult::Failed;
