@@ -78,6 +78,7 @@ protected:
   int32_t size = 0;
   int32_t position = 0;
   int32_t released = 0;  // the text's pages before this offset went back
+  bool endsInLine = false;  // a final '\n' stops every scan before the end
   int32_t line = 1;
   String buffer;  // decoded bytes of the last quoted string
   String kept;    // first quoted string of .parameter and .localized
@@ -90,6 +91,8 @@ private:
   int32_t QuotedString(const char** token, int32_t* length, String* out);
   int32_t Directive(const char** token, int32_t* length);
   int32_t ReportWithText(int32_t code, const char* message, const char* token, int32_t length);
+  // p moved past the bytes of the class mask, never past the text.
+  const char* Skip(const char* p, uint8_t mask) const;
   // Between statements: gives back the pages already read, in steps.
   void GiveBackRead();
 };
