@@ -31,6 +31,16 @@ bool is_digit(unsigned char c) { return is_class(c, Digit); }
 bool starts_word(unsigned char c) { return is_class(c, WordStart); }
 bool in_word(unsigned char c) { return is_class(c, WordStart | Digit); }
 bool is_space(unsigned char c) { return is_class(c, Space); }
+// p moved past the bytes of the class mask, never past end. No class holds
+// '\n', so when the text ends in one the scan needs no bound check.
+inline const char* skip(const char* p, const char* end, bool endsInLine, uint8_t mask) {
+  if (endsInLine && p < end) {
+    while (is_class(*p, mask)) ++p;
+    return p;
+  }
+  while (p < end && is_class(*p, mask)) ++p;
+  return p;
+}
 int hex_digit(unsigned char c) { return is_digit(c) ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; }
 
 struct Word {
@@ -105,17 +115,6 @@ void Parser::ReleaseText() {
   endsInLine = false;
 }
 
-const char* Parser::Skip(const char* p, uint8_t mask) const {
-  const char* const end = text + size;
-  // No class holds '\n', so a final one ends the scan before the end.
-  if (endsInLine && p < end) {
-    while (is_class(*p, mask)) ++p;
-    return p;
-  }
-  while (p < end && is_class(*p, mask)) ++p;
-  return p;
-}
-
 void Parser::GiveBackRead() {
   // Names and texts the actions keep are copies, so between statements
   // nothing points behind the read position.
@@ -129,21 +128,21 @@ int32_t Parser::NextToken(const char** token, int32_t* length, String* out) {
   const char* const end = text + size;
   for (;;) {
     const char* p = *token = text + position;
-    p = Skip(p, Blank);
+    p = skip(p, end, endsInLine, Blank);
     if (p < end && *p == '\n') return position = int32_t(p + 1 - text), Token_LineEnd;
     position = int32_t(p - text);
     if (p >= end) return Token_End;
     const char* start = *token = p;
     unsigned char c = *p;
     if (starts_word(c)) {
-      p = Skip(p + 1, WordStart | Digit);
+      p = skip(p + 1, end, endsInLine, WordStart | Digit);
       *length = int32_t(p - start);
       if (p < end && *p == ':') return position = int32_t(p + 1 - text), Token_Label;
       position = int32_t(p - text);
       return Token_Identifier;
     }
     if (is_digit(c) || (c == '-' && p + 1 < end && is_digit(p[1]))) {
-      p = Skip(p + 1, Digit | Dot);
+      p = skip(p + 1, end, endsInLine, Digit | Dot);
       auto dots = std::count(start, p, '.');
       *length = int32_t(p - start);
       position = int32_t(p - text);
@@ -179,7 +178,7 @@ int32_t Parser::QuotedString(const char** token, int32_t* length, String* out) {
   const char* p = text + position;
   const char* run = p;
   for (;;) {
-    p = Skip(p, InString);
+    p = skip(p, end, endsInLine, InString);
     if (p >= end) break;
     if (*p == '\n') {
       ++line;

@@ -91,8 +91,6 @@ private:
   int32_t QuotedString(const char** token, int32_t* length, String* out);
   int32_t Directive(const char** token, int32_t* length);
   int32_t ReportWithText(int32_t code, const char* message, const char* token, int32_t length);
-  // p moved past the bytes of the class mask, never past the text.
-  const char* Skip(const char* p, uint8_t mask) const;
   // Between statements: gives back the pages already read, in steps.
   void GiveBackRead();
 };
