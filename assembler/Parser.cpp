@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "framework/File.h"
-#include "framework/platform/FileSystem.h"
+#include "framework/platform/Win32FileManager.h"
 
 namespace assembler {
 
@@ -100,6 +100,8 @@ Parser::Parser(File* input) : input(input) {
   if (length > 0) {
     text = input->Map(0, -1);
     size = text ? length : 0;
+    // Only a view of the file itself may give its pages back.
+    viewed = dynamic_cast<Win32File*>(input);
     endsInLine = size && text[size - 1] == '\n';
   } else if (length == 0) {
     text = "";  // nothing to map
@@ -118,8 +120,8 @@ void Parser::ReleaseText() {
 void Parser::GiveBackRead() {
   // Names and texts the actions keep are copies, so between statements
   // nothing points behind the read position.
-  if (position - released < release_step) return;
-  released = int32_t(sys::release_pages(text + released, text + position) - text);
+  if (!viewed || position - released < release_step) return;
+  released = int32_t(viewed->ReleaseViewed(text + released, text + position) - text);
 }
 
 int32_t Parser::NextToken(const char** token, int32_t* length, String* out) {
