@@ -1,15 +1,22 @@
 #include "compiler/Tokenizer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
 #include "framework/File.h"
+#include "framework/platform/FileSystem.h"
 
 namespace compiler {
 
 namespace {
 
 const char emptyText[1] = "";
+
+// Mapped text is given back in steps of 4 MiB, keeping the last 1 MiB read:
+// the parser may still look back at a tag or text it has not finished.
+constexpr int32_t kReleaseStep = 4 << 20;
+constexpr int32_t kKeptBehind = 1 << 20;
 
 // Token kind of every byte that stands for itself.
 struct ByteKinds {
@@ -83,7 +90,17 @@ bool Tokenizer::MapText() {
   size = length > 0 ? length : 0;
   text = length == 0 ? emptyText : length > 0 ? file->Map(0, size) : nullptr;
   if (!text) SetError(file->Error());
+  // A new view holds nothing resident yet.
+  released = 0;
+  releaseAt = length > 0 && text ? kReleaseStep : INT32_MAX;
   return text != nullptr;
+}
+
+void Tokenizer::ReleaseRead() {
+  int32_t end = position - kKeptBehind;
+  if (end > released) sys::release_view_pages(text + released, size_t(end - released));
+  released = std::max(released, end);
+  releaseAt = int32_t(std::min<int64_t>(int64_t(position) + kReleaseStep, INT32_MAX));
 }
 
 void Tokenizer::Suspend() {
@@ -128,6 +145,7 @@ int32_t Tokenizer::NextToken(const char** out, int32_t* length) {
   }
   *length = 0;
   *out = text;
+  if (position >= releaseAt) ReleaseRead();
   if (braceMode && openBracePending) {
     openBracePending = 0;
     return Token_OpenBrace;

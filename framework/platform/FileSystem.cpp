@@ -210,6 +210,14 @@ void unmap(View* view) {
   *view = View{};
 }
 
+void release_view_pages(const char* from, size_t length) {
+  auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+  uintptr_t start = (uintptr_t(from) + page - 1) / page * page;
+  uintptr_t end = (uintptr_t(from) + length) / page * page;
+  // The view is private and never written, so its pages come back from the file.
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+}
+
 static CopyResult copy_contents(int in, int out, const FileInfo& from) {
   FileInfo to;
   if (!stat_handle(out, &to)) return CopyResult::Failed;

@@ -78,6 +78,9 @@ struct View {
 };
 const char* map_range(int handle, int64_t offset, int64_t length, View* view);
 void unmap(View* view);
+// Gives back the memory of the whole pages in [from, from + length) of a
+// view from map_range; they are read from the file again when touched.
+void release_view_pages(const char* from, size_t length);
 
 enum class CopyResult { Copied, Failed, SameFile };
 CopyResult copy_file(const char* source, const char* target);
