@@ -145,7 +145,6 @@ int32_t Tokenizer::NextToken(const char** out, int32_t* length) {
   }
   *length = 0;
   *out = text;
-  if (position >= releaseAt) ReleaseRead();
   if (braceMode && openBracePending) {
     openBracePending = 0;
     return Token_OpenBrace;
@@ -211,6 +210,8 @@ void Tokenizer::Unread(int32_t count) {
 }
 
 int32_t Tokenizer::SkipPageText() {
+  // Page text is where most of a large source is read: the place to check.
+  if (position >= releaseAt) ReleaseRead();
   if (pushedText || valueMode || (braceMode && openBracePending) || position >= size) return 0;
   const char* from = text + position;
   size_t rest = size_t(size - position);
