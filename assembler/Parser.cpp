@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/File.h"
+#include "framework/platform/FileSystem.h"
 
 namespace assembler {
 
@@ -59,6 +60,10 @@ const Word qualifiers[] = {
     {"erroroutputlevelon", 0x04}, {"erroroutputleveloff", 0x08}, {"stdoutinherit", 0x10},
 };
 
+// Pages of read text go back in steps of this many bytes: few calls, and the
+// input never stays resident beside the program built from it.
+constexpr int32_t release_step = 2 << 20;
+
 enum State {
   Statement,
   Operand,
@@ -91,7 +96,14 @@ Parser::~Parser() { ReleaseText(); }
 void Parser::ReleaseText() {
   if (size) input->Unmap();
   text = nullptr;
-  size = position = 0;
+  size = position = released = 0;
+}
+
+void Parser::GiveBackRead() {
+  // Names and texts the actions keep are copies, so between statements
+  // nothing points behind the read position.
+  if (position - released < release_step) return;
+  released = int32_t(sys::release_pages(text + released, text + position) - text);
 }
 
 int32_t Parser::NextToken(const char** token, int32_t* length, String* out) {
@@ -247,7 +259,10 @@ int32_t Parser::Parse() {
           case Token_String:
             result = ReportError(320, String("Expected label, directive, or operator, found a quoted string"));
             break;
-          case Token_LineEnd: ++line; break;
+          case Token_LineEnd:
+            ++line;
+            GiveBackRead();
+            break;
           case Token_Label:
             if (OnLabel(token, length)) result = ReportWithText(316, "Duplicate label: ", token, length);
             break;

@@ -77,6 +77,7 @@ protected:
   const char* text = nullptr;
   int32_t size = 0;
   int32_t position = 0;
+  int32_t released = 0;  // the text's pages before this offset went back
   int32_t line = 1;
   String buffer;  // decoded bytes of the last quoted string
   String kept;    // first quoted string of .parameter and .localized
@@ -89,6 +90,8 @@ private:
   int32_t QuotedString(const char** token, int32_t* length, String* out);
   int32_t Directive(const char** token, int32_t* length);
   int32_t ReportWithText(int32_t code, const char* message, const char* token, int32_t length);
+  // Between statements: gives back the pages already read, in steps.
+  void GiveBackRead();
 };
 
 }  // namespace assembler

@@ -98,8 +98,7 @@ bool Tokenizer::MapText() {
 
 void Tokenizer::ReleaseRead() {
   int32_t end = position - kKeptBehind;
-  if (end > released) sys::release_view_pages(text + released, size_t(end - released));
-  released = std::max(released, end);
+  if (end > released) released = int32_t(sys::release_pages(text + released, text + end) - text);
   releaseAt = int32_t(std::min<int64_t>(int64_t(position) + kReleaseStep, INT32_MAX));
 }
 

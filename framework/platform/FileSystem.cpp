@@ -210,12 +210,13 @@ void unmap(View* view) {
   *view = View{};
 }
 
-void release_view_pages(const char* from, size_t length) {
-  auto page = uintptr_t(sysconf(_SC_PAGESIZE));
-  uintptr_t start = (uintptr_t(from) + page - 1) / page * page;
-  uintptr_t end = (uintptr_t(from) + length) / page * page;
-  // The view is private and never written, so its pages come back from the file.
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+const char* release_pages(const char* begin, const char* end) {
+  uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  uintptr_t first = (uintptr_t(begin) + page - 1) / page * page, last = uintptr_t(end) / page * page;
+  if (last <= first) return begin;
+  // The view is private and never written, so dropping its pages loses nothing.
+  if (madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) return begin;
+  return reinterpret_cast<const char*>(last);
 }
 
 static CopyResult copy_contents(int in, int out, const FileInfo& from) {

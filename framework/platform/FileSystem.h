@@ -78,9 +78,10 @@ struct View {
 };
 const char* map_range(int handle, int64_t offset, int64_t length, View* view);
 void unmap(View* view);
-// Gives back the memory of the whole pages in [from, from + length) of a
-// view from map_range; they are read from the file again when touched.
-void release_view_pages(const char* from, size_t length);
+// Gives back the resident pages lying wholly inside [begin, end) of such a
+// view; reading them again reads the file anew. Returns where the pages
+// given back end: begin when there were none.
+const char* release_pages(const char* begin, const char* end);
 
 enum class CopyResult { Copied, Failed, SameFile };
 CopyResult copy_file(const char* source, const char* target);

@@ -229,6 +229,25 @@ TEST(AssemblerReader, ManyLabelsResolveInEveryContext) {
   }
 }
 
+TEST(AssemblerReader, LongInputsReadAlikeAfterTheirPagesGoBack) {
+  // Past a few MiB the pages already read go back to the system; names
+  // declared before them still resolve, and an error after them still
+  // names its token and line.
+  std::string filler;
+  constexpr int32_t lines = 60000;
+  for (int32_t i = 0; i < lines; ++i) filler += "; a comment line that only fills the input, line " + std::to_string(i) + "\n";
+  ASSERT_GT(filler.size(), size_t(3) << 20);
+  const std::string head = ".string\ts_0\t\"first\"\nL_0:\tout\n" + filler + "\tpushc\ts_0\n\tjmp\tL_0\n";
+  test::Harness harness;
+  EXPECT_EQ(test::to_hex(code_of(harness, head)),
+            test::to_hex(test::from_hex("15 00 01 40 00 00 00 00 25 40 f2 ff ff ff")));
+  test::Assembled failed = harness.Assemble(head + "\tpushc\ts_1\n");
+  EXPECT_EQ(failed.messages,
+            "in.tna:" + std::to_string(lines + 5) + ": AE_302: String constant identifier s_1 not found\n");
+  failed = harness.Assemble(head + "\tfoo\n");
+  EXPECT_EQ(failed.messages, "in.tna:" + std::to_string(lines + 5) + ": AE_315: unrecognized operation code: foo\n");
+}
+
 TEST(AssemblerReader, QuotedStringsDecodeTheirEscapes) {
   test::Harness harness;
   test::Assembled assembled = harness.Assemble(".string\ts\t\"a\\22b\\5c\\0a\"\n\tpushc\ts\n");

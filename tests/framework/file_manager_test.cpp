@@ -166,6 +166,33 @@ TEST_F(FileManagerTest, MapsRanges) {
   EXPECT_NE(empty->Map(0, 0), nullptr);
 }
 
+TEST_F(FileManagerTest, ReleasedPagesReadTheFileAgain) {
+  // Only pages wholly inside the range go back; the view still reads the
+  // file's bytes everywhere afterwards.
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  std::string content(page * 5, 'x');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = char('a' + i % 23);
+  Put("r", content);
+  int handle = sys::open_file(Path("r").c_str(), sys::AccessRead, sys::Disposition::OpenExisting);
+  ASSERT_GE(handle, 0);
+  sys::View view;
+  const char* text = sys::map_range(handle, 0, -1, &view);
+  ASSERT_NE(text, nullptr);
+  ASSERT_EQ(std::string(text, content.size()), content);
+  struct Case {
+    size_t begin, end, released;
+  };
+  const Case cases[] = {
+      {0, page - 1, 0}, {1, page * 2 - 1, 1}, {1, page * 3 + 5, page * 3}, {page, page * 5, page * 5}, {0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sys::release_pages(text + c.begin, text + c.end), text + c.released) << c.begin << " " << c.end;
+    EXPECT_EQ(std::string(text, content.size()), content) << c.begin << " " << c.end;
+  }
+  sys::unmap(&view);
+  sys::close_file(handle);
+}
+
 TEST_F(FileManagerTest, InspectsFiles) {
   Put("f", "12345");
   std::filesystem::create_directory(Path("d"));
