@@ -39,10 +39,11 @@ public:
 
 void BM_GenerateAssembly(benchmark::State& state) {
   std::string text = page(int(state.range(0)));
+  const CompileSettings settings;
   for (auto _ : state) {
     CountingOutput output;
     Tokenizer tokenizer(text.data(), int32_t(text.size()), 0);
-    FileCompilerParser parser(&tokenizer, nullptr, nullptr, -1, 0, &output);
+    FileCompilerParser parser(&tokenizer, settings, nullptr, 0, &output);
     parser.SetLastFile();
     benchmark::DoNotOptimize(parser.Parse());
     parser.CurrentOutput()->Flush();

@@ -28,7 +28,8 @@ std::string page(int repeats) {
 
 class CountingParser : public Parser {
 public:
-  CountingParser() : Parser(nullptr, nullptr, 0) {}
+  CountingParser() : Parser(nullptr, nullptr, settings, 0) {}
+  static inline const CompileSettings settings;
   int64_t events = 0;
 
   int32_t ResetExpression() override { return Count(); }

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "compiler/CompilerApplication.h"
 #include "compiler/CompilerOutput.h"
 #include "compiler/FileCompilerParser.h"
 #include "framework/Opcodes.h"
@@ -111,9 +110,7 @@ int32_t AttributeValue::CompileFilterValue(CompilerParser* parser, int32_t type,
   Collector();
   // A braced text goes whole to the sub-parser, which then reads the braces.
   Tokenizer tokenizer(braced ? text->data : filter, braced ? text->length : length, braced ? 0 : 1);
-  CompilerApplication* application = parser->Application();
-  FileCompilerParser sub(&tokenizer, application ? application->Builtins() : nullptr, application,
-                         application ? application->DefaultFunctionFlags() : -1, 1, code, parser);
+  FileCompilerParser sub(&tokenizer, parser->Settings(), parser->Application(), 1, code, parser);
   return sub.Parse();
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "compiler/CompilerApplication.h"
 #include "compiler/CompilerOutput.h"
 #include "compiler/Parser.h"
 #include "framework/Growth.h"
@@ -140,12 +139,11 @@ int32_t AttributeValue::ParseVariable(Parser* parser, const char* value, int32_t
     nameLength = scopedLength;
   }
   if (scope == Scope_None) {
-    CompilerApplication* application = parser->Application();
     std::string_view whole = text_piece(value, length);
-    if (application && (application->PedanticWarnings() & Pedantic_Scope)) {
+    if (parser->PedanticWarnings() & Pedantic_Scope) {
       KeepDiagnostic<Diag::UnscopedVariable>(whole);
       result = 1;
-    } else if (application && (application->PedanticErrors() & Pedantic_Scope)) {
+    } else if (parser->PedanticErrors() & Pedantic_Scope) {
       KeepDiagnostic<Diag::UnscopedVariableError>(whole);
       result = 1;
     }

@@ -44,10 +44,8 @@ const char usage[] =
     "<value> for -p and -P is bitmask, with\n"
     "  1                Notice unscoped variables\n";
 
-enum WarningBits : uint8_t { Warning_Suppressed = 1, Warning_IsError = 2 };
 enum FunctionFlags : int32_t { Function_Html = 1, Function_Text = 2, Function_Compress = 4 };
 
-constexpr int32_t warningCount = 100;
 constexpr int32_t openForOutput = 2 | 4 | 8;  // write, create, truncate
 
 bool equals_nocase(const char* text, int32_t length, const char* word) {
@@ -70,15 +68,14 @@ bool for_each_piece(const char* list, Each each) {
 }  // namespace
 
 CompilerApplication::CompilerApplication(int argc, char** argv)
-    : ConsoleApplication(argc, argv), firstInput(argc), externalCalls(new ExternalCallManager(this)),
-      targetVersion(std::atof("5.20")) {
-  for (int32_t id = 0; id < warningCount; id++) warningFlags[id] = id < 50 ? 0 : Warning_Suppressed;
+    : ConsoleApplication(argc, argv), firstInput(argc) {
+  settings.builtins = new ExternalCallManager(this);
 }
 
 CompilerApplication::~CompilerApplication() {
   delete compilerOutput;
   delete outputFile;
-  delete externalCalls;
+  delete settings.builtins;
 }
 
 int32_t CompilerApplication::LongOptionTakesArgument(const char*) { return 0; }
@@ -105,16 +102,16 @@ int32_t CompilerApplication::HandleShortOption(char letter, const char* value) {
   if (!value && ShortOptionTakesArgument((unsigned char)letter)) return 1;
   switch (letter) {
     case 'b':
-      if (!externalCalls->RegisterLibrary(value)) {
+      if (!settings.builtins->RegisterLibrary(value)) {
         String message("Unable to register .DLL/.so '");
         message += value;
         message += "': ";
-        message += externalCalls->Error();
+        message += settings.builtins->Error();
         return PrintError(message);
       }
       return 1;
     case 'o': outputName = value; return 1;
-    case 'C': targetVersion = std::atof(value); return 1;
+    case 'C': settings.targetVersion = std::atof(value); return 1;
     case 'D': return Define(value);
     case 'w': return SetWarnings(value, Warning_Suppressed, 1);
     case 'W': return SetWarnings(value, Warning_Suppressed, 0);
@@ -125,16 +122,19 @@ int32_t CompilerApplication::HandleShortOption(char letter, const char* value) {
     case 'L': lineList = 1; return 1;
     case 'O': {
       int32_t bytes = std::atoi(value);
-      constantSplitSize = bytes > 0 ? bytes : 0;  // 0 or less: no splitting
+      settings.constantSplitSize = bytes > 0 ? bytes : 0;  // 0 or less: no splitting
       return 1;
     }
-    case 'f':
-      defaultFunctionFlags = defaultFunctionFlags == -1 ? 7 : (defaultFunctionFlags | Function_Compress);
+    case 'f': {
+      int32_t& flags = settings.defaultFunctionFlags;
+      flags = flags == -1 ? 7 : (flags | Function_Compress);
       return 1;
-    case 'F':
-      defaultFunctionFlags = defaultFunctionFlags == -1
-                                 ? 0 : (defaultFunctionFlags & ~(Function_Html | Function_Text));
+    }
+    case 'F': {
+      int32_t& flags = settings.defaultFunctionFlags;
+      flags = flags == -1 ? 0 : (flags & ~(Function_Html | Function_Text));
       return 1;
+    }
     default:
       return 1;
   }
@@ -165,22 +165,22 @@ int32_t CompilerApplication::CreateOutput() {
 }
 
 int32_t CompilerApplication::IsDefined(const char* text, int32_t length) {
-  return defines.Find(text, length) != nullptr;
+  return settings.IsDefined(text, length);
 }
 
 int32_t CompilerApplication::Define(const char* token) {
-  defines.Insert(new String(token));
+  settings.defines.Insert(new String(token));
   return 1;
 }
 
 int32_t CompilerApplication::WarningEnabled(int32_t id) {
-  return !(id >= 0 && id < warningCount && (warningFlags[id] & Warning_Suppressed));
+  return settings.WarningEnabled(id);
 }
 
 int32_t CompilerApplication::ReportDiagnostic(int32_t id, const char* file, int32_t line,
                                               const String& message, int32_t* reported) {
   if (reported) *reported = 0;
-  bool error = id >= warningCount;
+  bool error = id >= warning_count;
   if (!error && !WarningEnabled(id)) return 1;
   String text(file);
   text += ":";
@@ -193,34 +193,35 @@ int32_t CompilerApplication::ReportDiagnostic(int32_t id, const char* file, int3
   WriteErrorString(text);
   if (reported) *reported = 1;
   if (error) return 0;
-  return (id >= 0 && (warningFlags[id] & Warning_IsError)) ? 0 : 1;
+  return settings.WarningIsError(id) ? 0 : 1;
 }
 
 int32_t CompilerApplication::SetWarnings(const char* list, int32_t bits, int32_t set) {
   auto apply = [&](int32_t id) {
-    warningFlags[id] = set ? uint8_t(warningFlags[id] | bits) : uint8_t(warningFlags[id] & ~bits);
+    uint8_t& flags = settings.warningFlags[id];
+    flags = set ? uint8_t(flags | bits) : uint8_t(flags & ~bits);
   };
   if (equals_nocase(list, int32_t(std::strlen(list)), "all")) {
-    for (int32_t id = 0; id < warningCount; id++) apply(id);
+    for (int32_t id = 0; id < warning_count; id++) apply(id);
     return 1;
   }
   bool valid = for_each_piece(list, [&](const char* piece, int32_t length) {
     int32_t error = 0;
     int32_t id = length ? parse_int(piece, length, &error) : 0;
-    if (error || id < 1 || id > warningCount) return false;
-    if (id < warningCount) apply(id);
+    if (error || id < 1 || id > warning_count) return false;
+    if (id < warning_count) apply(id);
     return true;
   });
   if (valid) return 1;
   String message("Invalid list of warning numbers '");
   message += list;
   message += "'.  Must be 'all' or comma separated list of values between 1 and ";
-  message += warningCount;
+  message += warning_count;
   return PrintError(message);
 }
 
 int32_t CompilerApplication::SetPedantic(const char* list, int32_t error) {
-  int32_t& mask = error ? pedanticErrors : pedanticWarnings;
+  int32_t& mask = error ? settings.pedanticErrors : settings.pedanticWarnings;
   if (equals_nocase(list, int32_t(std::strlen(list)), "all")) {
     mask = -1;
     return 1;
@@ -247,16 +248,14 @@ int32_t CompilerApplication::SetPedantic(const char* list, int32_t error) {
   return PrintError(message);
 }
 
-int32_t CompilerApplication::PedanticWarnings() { return pedanticWarnings; }
-int32_t CompilerApplication::PedanticErrors() { return pedanticErrors; }
+int32_t CompilerApplication::PedanticWarnings() { return settings.pedanticWarnings; }
+int32_t CompilerApplication::PedanticErrors() { return settings.pedanticErrors; }
 int32_t CompilerApplication::OutputIsPlainFile() { return 1; }
 
 CompilerParser* CompilerApplication::CreateParser() {
-  if (doxygen) return new DoxygenCompilerParser(compilerOutput, externalCalls, this);
-  if (lineList)
-    return new CoverageCompilerParser(compilerOutput, externalCalls, this, defaultFunctionFlags);
-  return new FileCompilerParser(nullptr, externalCalls, this, defaultFunctionFlags, 0,
-                                compilerOutput);
+  if (doxygen) return new DoxygenCompilerParser(compilerOutput, settings, this);
+  if (lineList) return new CoverageCompilerParser(compilerOutput, settings, this);
+  return new FileCompilerParser(nullptr, settings, this, 0, compilerOutput);
 }
 
 int32_t CompilerApplication::Run() {

@@ -4,11 +4,10 @@
 
 #include <cstdint>
 
+#include "compiler/CompileSettings.h"
 #include "framework/Application.h"
-#include "framework/HashTable.h"
 #include "framework/String.h"
 
-class ExternalCallManager;
 class File;
 
 namespace compiler {
@@ -16,9 +15,6 @@ namespace compiler {
 class CompilerOutput;
 class CompilerParser;
 class FileOutput;
-
-// Bits of the pedantic masks.
-enum PedanticBit : int32_t { Pedantic_Scope = 1, Pedantic_Lock = 2, Pedantic_Capture = 4 };
 
 class CompilerApplication : public ConsoleApplication {
 public:
@@ -47,10 +43,8 @@ public:
   // Whether a failed run may delete the output: never a device or the like.
   virtual int32_t OutputIsPlainFile();
 
-  double TargetVersion() const { return targetVersion; }
-  int32_t ConstantSplitSize() const { return constantSplitSize; }
-  int32_t DefaultFunctionFlags() const { return defaultFunctionFlags; }
-  ExternalCallManager* Builtins() const { return externalCalls; }
+  // What the options set; every parser of the run reads this one value.
+  const CompileSettings& Settings() const { return settings; }
 
 protected:
   const char* outputName = "output.tna";
@@ -58,16 +52,9 @@ protected:
   FileOutput* compilerOutput = nullptr;
   int32_t firstInput;
   int32_t stop = 0;
-  HashTable<String> defines{true, true};
-  ExternalCallManager* externalCalls;
-  double targetVersion;
-  int32_t constantSplitSize = 0;
+  CompileSettings settings;  // the defines, libraries, target, flags, masks and warnings
   uint8_t doxygen = 0;
   uint8_t lineList = 0;
-  int32_t defaultFunctionFlags = -1;
-  int32_t pedanticWarnings = 0;
-  int32_t pedanticErrors = 0;
-  uint8_t warningFlags[100];
 
 private:
   CompilerParser* CreateParser();

@@ -1,35 +1,23 @@
 #include "compiler/CompilerParser.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "compiler/CompilerApplication.h"
 #include "compiler/CompilerOutput.h"
 #include "framework/MD5.h"
 #include "framework/Opcodes.h"
 
 namespace compiler {
 
-CompilerParser::CompilerParser(Tokenizer* tokenizer, ExternalCallManager* builtins,
-                               CompilerApplication* application, int32_t defaultFunctionFlags,
-                               int32_t parserMode, CompilerParser* parent)
-    : Parser(tokenizer, application, parserMode == 1), builtins(builtins),
-      defaultFunctionFlags(defaultFunctionFlags), parserMode(parserMode),
+CompilerParser::CompilerParser(Tokenizer* tokenizer, const CompileSettings& settings,
+                               CompilerApplication* application, int32_t parserMode,
+                               CompilerParser* parent)
+    : Parser(tokenizer, application, settings, parserMode == 1), parserMode(parserMode),
       state(parent ? parent->state : new CompileState), ownsState(parent == nullptr),
       parent(parent) {
   std::memset(fileIdentifier, '0', 32);
   fileIdentifier[32] = 0;
   if (parent) std::memcpy(fileIdentifier, parent->fileIdentifier, 32);
-  if (application) {
-    targetVersion = application->TargetVersion();
-    splitSize = application->ConstantSplitSize();
-  } else if (parent) {
-    targetVersion = parent->targetVersion;
-    splitSize = parent->splitSize;
-  } else {
-    targetVersion = std::atof("5.20");
-  }
 }
 
 CompilerParser::~CompilerParser() {
@@ -126,7 +114,7 @@ int32_t CompilerParser::EmitTextWith(const char* text, int32_t length, int32_t o
   if (localizedCollector) {
     localizedCollector->Append(text, length);
   } else {
-    int32_t piece = splitSize > 0 ? splitSize : length;
+    int32_t piece = settings.constantSplitSize > 0 ? settings.constantSplitSize : length;
     int32_t at = 0;
     do {
       int32_t size = length - at < piece ? length - at : piece;

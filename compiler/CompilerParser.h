@@ -15,7 +15,6 @@
 #include "framework/List.h"
 #include "framework/Stack.h"
 
-class ExternalCallManager;
 class Output;
 
 namespace compiler {
@@ -61,9 +60,9 @@ class CompilerParser : public Parser {
 public:
   // parent: the parser whose constants, labels, variables and scratch names
   // a sub-parser (parser mode 1) shares; null for the compile's own parser.
-  CompilerParser(Tokenizer* tokenizer, ExternalCallManager* builtins,
-                 CompilerApplication* application, int32_t defaultFunctionFlags,
-                 int32_t parserMode, CompilerParser* parent = nullptr);
+  CompilerParser(Tokenizer* tokenizer, const CompileSettings& settings,
+                 CompilerApplication* application, int32_t parserMode,
+                 CompilerParser* parent = nullptr);
   ~CompilerParser() override;
 
   int32_t ResetExpression() override;
@@ -161,7 +160,7 @@ public:
   // Where declarations go: outside the code being collected.
   Output* DeclarationOutput();
   int32_t OutputLevel() const { return currentOutputLevel; }
-  double TargetVersion() const { return targetVersion; }
+  double TargetVersion() const { return settings.targetVersion; }
   CompileState* State() { return state; }
   AttributeList& Attributes() { return attributes; }
   Stack<Resolution_Info>& Blocks(int32_t kind) { return blocks[kind]; }
@@ -290,8 +289,6 @@ protected:
   int32_t ResolveCalls(int32_t result);
   void DeclareExternals();
 
-  ExternalCallManager* builtins;
-  int32_t defaultFunctionFlags;
   int32_t parserMode;
   CompileState* state;
   bool ownsState;
@@ -340,8 +337,6 @@ protected:
   AttributeValue spareValue;
   int32_t expressionKind = 0;
   int32_t interpretExpressions = 1;
-  double targetVersion;
-  int32_t splitSize = 0;
   String decoded;
   // The sub-parser that checks filter texts, created on first use.
   std::unique_ptr<CompilerParser> filterParser;

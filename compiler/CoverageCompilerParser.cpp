@@ -7,10 +7,9 @@
 namespace compiler {
 
 CoverageCompilerParser::CoverageCompilerParser(CompilerOutput* output,
-                                               ExternalCallManager* builtins,
-                                               CompilerApplication* application,
-                                               int32_t defaultFunctionFlags)
-    : SilentEmit<FileCompilerParser>(nullptr, builtins, application, defaultFunctionFlags, 0, output) {}
+                                               const CompileSettings& settings,
+                                               CompilerApplication* application)
+    : SilentEmit<FileCompilerParser>(nullptr, settings, application, 0, output) {}
 
 CoverageCompilerParser::~CoverageCompilerParser() {
   List<int> ascending(false);

@@ -11,8 +11,8 @@ namespace compiler {
 
 class CoverageCompilerParser : public SilentEmit<FileCompilerParser> {
 public:
-  CoverageCompilerParser(CompilerOutput* output, ExternalCallManager* builtins,
-                         CompilerApplication* application, int32_t defaultFunctionFlags);
+  CoverageCompilerParser(CompilerOutput* output, const CompileSettings& settings,
+                         CompilerApplication* application);
   ~CoverageCompilerParser() override;
 
   int32_t CompileTag(int32_t flag) override;

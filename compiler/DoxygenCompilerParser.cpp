@@ -6,9 +6,9 @@
 
 namespace compiler {
 
-DoxygenCompilerParser::DoxygenCompilerParser(CompilerOutput* output, ExternalCallManager* builtins,
+DoxygenCompilerParser::DoxygenCompilerParser(CompilerOutput* output, const CompileSettings& settings,
                                              CompilerApplication* application)
-    : SilentEmit<FileCompilerParser>(nullptr, builtins, application, -1, 0, output) {}
+    : SilentEmit<FileCompilerParser>(nullptr, settings, application, 0, output) {}
 
 DoxygenCompilerParser::~DoxygenCompilerParser() { output->Flush(); }
 

@@ -10,7 +10,7 @@ namespace compiler {
 
 class DoxygenCompilerParser : public SilentEmit<FileCompilerParser> {
 public:
-  DoxygenCompilerParser(CompilerOutput* output, ExternalCallManager* builtins,
+  DoxygenCompilerParser(CompilerOutput* output, const CompileSettings& settings,
                         CompilerApplication* application);
   ~DoxygenCompilerParser() override;
 

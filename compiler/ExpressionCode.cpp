@@ -70,6 +70,7 @@ int32_t CompilerParser::FloatOperand(const char* text, int32_t length) {
 
 int32_t CompilerParser::StringOperand(const char* text, int32_t length) {
   CountOperand(Class_Text);
+  const int32_t splitSize = settings.constantSplitSize;
   if (splitSize <= 0 || length == 0)
     return EmitOpcode(Op_pushc, ConstantId(text, length, Escape_Backslash));
   // Split the value, not the source text, so the pieces join to the same bytes.
@@ -211,7 +212,7 @@ int32_t CompilerParser::WriteIncrement(int32_t id, int32_t flags) {
   const Step* steps;
   size_t count;
   int32_t scratchIndex = 0;
-  if (targetVersion < 5.17) {
+  if (TargetVersion() < 5.17) {
     scratchIndex = ScratchVariable("incdec", 0);
     steps = prefix ? oldPrefix : oldPostfix;
     count = prefix ? std::size(oldPrefix) : std::size(oldPostfix);

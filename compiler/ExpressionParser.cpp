@@ -1,6 +1,5 @@
 #include "compiler/ExpressionParser.h"
 
-#include "compiler/CompilerApplication.h"
 #include "compiler/Parser.h"
 #include "compiler/Tokenizer.h"
 #include "framework/VariableHash.h"
@@ -228,11 +227,10 @@ int32_t ExpressionParser::FlushOperand() {
                                           &alias, &aliasLength));
       result = parser->VariableOperand(name, nameLength, scope, alias, aliasLength, pendingText.data,
                                        pendingText.length);
-      CompilerApplication* application = parser->Application();
-      if (result == 0 && scope == int32_t(VariableScope::None) && application) {
-        if (application->PedanticWarnings() & Pedantic_Scope)
+      if (result == 0 && scope == int32_t(VariableScope::None)) {
+        if (parser->PedanticWarnings() & Pedantic_Scope)
           result = parser->Report<Diag::UnscopedVariable>(pendingText);
-        else if (application->PedanticErrors() & Pedantic_Scope)
+        else if (parser->PedanticErrors() & Pedantic_Scope)
           result = parser->Report<Diag::UnscopedVariableError>(pendingText);
       }
       break;

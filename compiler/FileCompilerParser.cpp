@@ -196,12 +196,10 @@ void write_quoted(Output* target, const char* text, int32_t length, int32_t mode
   line.Flush();
 }
 
-FileCompilerParser::FileCompilerParser(Tokenizer* tokenizer, ExternalCallManager* builtins,
-                                       CompilerApplication* application,
-                                       int32_t defaultFunctionFlags, int32_t parserMode,
+FileCompilerParser::FileCompilerParser(Tokenizer* tokenizer, const CompileSettings& settings,
+                                       CompilerApplication* application, int32_t parserMode,
                                        CompilerOutput* output, CompilerParser* parent)
-    : CompilerParser(tokenizer, builtins, application, defaultFunctionFlags, parserMode, parent),
-      output(output) {}
+    : CompilerParser(tokenizer, settings, application, parserMode, parent), output(output) {}
 
 FileCompilerParser::~FileCompilerParser() {
   // An unfinished expression or false TnIFDEF block hands the output back.
@@ -341,7 +339,7 @@ int32_t FileCompilerParser::EmitOpcode(int32_t opcode, int32_t operand1, int32_t
   }
   if (opcode == Op_elem_ro || opcode == Op_memb_ro) {
     // Engines up to 4.06 know only the writable forms.
-    if (targetVersion > 4.06) {
+    if (TargetVersion() > 4.06) {
       WriteMnemonic(opcode);
       return EmitVersion(1, 3);
     }
@@ -371,9 +369,9 @@ int32_t FileCompilerParser::EmitOpcodeDouble(int32_t opcode, double value) {
 int32_t FileCompilerParser::EmitVersion(int32_t major, int32_t minor) {
   if (minor < 0 || minor >= engineVersionCount) return Report<Diag::EngineVersionUnknown>(minor);
   int32_t result = 0;
-  if (engineVersions[minor] > targetVersion) {
+  if (engineVersions[minor] > TargetVersion()) {
     int32_t length;
-    char* target = format_double(targetVersion, &length, nullptr, 2);
+    char* target = format_double(TargetVersion(), &length, nullptr, 2);
     result = Report<Diag::NewerEngineVersion>(text_piece(target, length));
     std::free(target);
   }

@@ -8,9 +8,9 @@ namespace compiler {
 
 class FileCompilerParser : public CompilerParser {
 public:
-  FileCompilerParser(Tokenizer* tokenizer, ExternalCallManager* builtins,
-                     CompilerApplication* application, int32_t defaultFunctionFlags,
-                     int32_t parserMode, CompilerOutput* output, CompilerParser* parent = nullptr);
+  FileCompilerParser(Tokenizer* tokenizer, const CompileSettings& settings,
+                     CompilerApplication* application, int32_t parserMode, CompilerOutput* output,
+                     CompilerParser* parent = nullptr);
   ~FileCompilerParser() override;
 
   int32_t EndOfFile(int32_t status) override;

@@ -6,8 +6,9 @@
 namespace compiler {
 
 // Its own constants and variables: nothing it numbers reaches an output.
+// It has the parent's settings but no application: nothing it finds is printed.
 FilterParser::FilterParser(CompilerParser* parent, FunctionTable* calledFunctions)
-    : SilentEmit<CompilerParser>(nullptr, nullptr, nullptr, -1, 1), owner(parent),
+    : SilentEmit<CompilerParser>(nullptr, parent->Settings(), nullptr, 1), owner(parent),
       ownerCalls(calledFunctions) {}
 
 int32_t FilterParser::HandleOperator(int32_t id, int32_t precedence, int32_t arity,

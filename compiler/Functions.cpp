@@ -58,7 +58,7 @@ int32_t CompilerParser::DefineFunction() {
   definedFunctions.Insert(function);
 
   int32_t result = 0;
-  int32_t standardLevel = defaultFunctionFlags;
+  int32_t standardLevel = settings.defaultFunctionFlags;
   if (const String* level = attributes.Slot(2)->text) {
     result = ApplyStandardOutputLevel(level->CStr(), level->length);
     standardLevel = currentOutputLevel;
@@ -149,6 +149,7 @@ int32_t CompilerParser::EndOfFile(int32_t result) {
 }
 
 int32_t CompilerParser::ResolveCalls(int32_t result) {
+  ExternalCallManager* builtins = settings.builtins;
   // Argument counts are compared only while nothing but a count failed.
   bool compare = result == 0;
   for (Function_Resolution_Info* call = recordedCalls.First(); call; call = recordedCalls.Next()) {
@@ -183,6 +184,7 @@ int32_t CompilerParser::ResolveCalls(int32_t result) {
 }
 
 void CompilerParser::DeclareExternals() {
+  ExternalCallManager* builtins = settings.builtins;
   if (!builtins) return;
   for (Function_Resolution_Info* call = calledFunctions.First(); call; call = calledFunctions.Next()) {
     const char* name = call->name.data;

@@ -32,9 +32,10 @@ inline int32_t worse(int32_t a, int32_t b) { return a > b ? a : b; }
 
 }  // namespace
 
-Parser::Parser(Tokenizer* tokenizer, CompilerApplication* application, int32_t filterMode)
+Parser::Parser(Tokenizer* tokenizer, CompilerApplication* application,
+               const CompileSettings& settings, int32_t filterMode)
     : expressionParser(new ExpressionParser(this)), tokenizer(tokenizer), filterMode(filterMode),
-      application(application) {}
+      application(application), settings(settings) {}
 
 Parser::~Parser() { delete expressionParser; }
 
@@ -64,7 +65,7 @@ int32_t Parser::Report(int32_t id, const String& message, int32_t line, const St
     errorCount++;
     return 1;
   }
-  if (application->WarningEnabled(id)) {
+  if (settings.WarningEnabled(id)) {
     // Innermost includer first, the input file last.
     for (Tokenizer* includer = includes.Top(); includer; includer = includes.Next()) {
       String chain("In file included from ");

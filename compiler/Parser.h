@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "compiler/CompileSettings.h"
 #include "compiler/Diagnostics.h"
 #include "compiler/TagLookup.h"
 #include "compiler/Tokenizer.h"
@@ -21,7 +22,9 @@ enum OutputLevel : int32_t { Output_Markup = 1, Output_Text = 2, Output_Compress
 
 class Parser {
 public:
-  Parser(Tokenizer* tokenizer, CompilerApplication* application, int32_t filterMode);
+  // settings: the run's, shared with every other parser of it; it outlives them.
+  Parser(Tokenizer* tokenizer, CompilerApplication* application, const CompileSettings& settings,
+         int32_t filterMode);
 
   // The virtual operations keep the order of the compiler's class chain.
   virtual Tokenizer* SetTokenizer(Tokenizer* next);
@@ -97,6 +100,11 @@ public:
   void BeginInclude(Tokenizer* included);
 
   Tokenizer* CurrentTokenizer() { return tokenizer; }
+  const CompileSettings& Settings() const { return settings; }
+  // The pedantic masks. A parser without an application (the filter
+  // sub-parser) checks nothing pedantic: its diagnostics only count.
+  int32_t PedanticWarnings() const { return application ? settings.pedanticWarnings : 0; }
+  int32_t PedanticErrors() const { return application ? settings.pedanticErrors : 0; }
 
 protected:
   ExpressionParser* expressionParser;
@@ -104,6 +112,7 @@ protected:
   TagLookup tagLookup;
   int32_t filterMode;
   CompilerApplication* application;
+  const CompileSettings& settings;
   int32_t errorCount = 0;
   int32_t state = 0;
   String lastMessage;

@@ -1,6 +1,5 @@
 // Code of the control-flow tags: conditions, loops, exits, function
 // returns and calls of other script files.
-#include "compiler/CompilerApplication.h"
 #include "compiler/CompilerParser.h"
 #include "framework/Opcodes.h"
 
@@ -115,13 +114,12 @@ int32_t CompilerParser::CheckFunctionReturn(int32_t) {
     {Block_LockFile, Pedantic_Lock, Diag::ReturnInLockFile, Diag::ReturnInLockFileError},
     {Block_Capture, Pedantic_Capture, Diag::ReturnInCapture, Diag::ReturnInCaptureError},
   };
-  if (!application) return 0;
   int32_t result = 0;
   for (const Check& check : checks) {
     if (!blocks[check.block].Count()) continue;
-    if (application->PedanticWarnings() & check.bit)
+    if (PedanticWarnings() & check.bit)
       result = Worse(result, Report(check.warning));
-    if (application->PedanticErrors() & check.bit)
+    if (PedanticErrors() & check.bit)
       result = Worse(result, Report(check.error));
   }
   return result;

@@ -4,7 +4,6 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "compiler/CompilerApplication.h"
 #include "compiler/CompilerOutput.h"
 #include "compiler/CompilerParser.h"
 #include "framework/Opcodes.h"
@@ -210,7 +209,7 @@ int32_t CompilerParser::CompileUnimplemented() { return Unimplemented(currentTag
 int32_t CompilerParser::HandleIfdefStart() {
   int32_t kind = currentTag == Tag_Ifndef ? 1 : 0;
   const String* name = attributes.Slot(0)->text;
-  bool defined = application && name && application->IsDefined(name->CStr(), name->length);
+  bool defined = application && name && settings.IsDefined(name->CStr(), name->length);
   auto* inner = static_cast<Ifdef_Resolution_Info*>(blocks[Block_Ifdef].Top());
   bool insideFalse = inner && !inner->active;
   int32_t active = !insideFalse && (kind == 0 ? defined : !defined);
@@ -246,7 +245,7 @@ int32_t CompilerParser::HandleIfdefEnd(int32_t id) {
 
 bool CompilerParser::Debugging() {
   const char debug[] = "DEBUG_TARN_COMPILER";
-  return application && application->IsDefined(debug, int32_t(sizeof debug - 1));
+  return application && settings.IsDefined(debug, int32_t(sizeof debug - 1));
 }
 
 }  // namespace compiler

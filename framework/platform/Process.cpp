@@ -66,4 +66,18 @@ void host_name(char* buffer, size_t size) {
   buffer[size - 1] = 0;
 }
 
+bool directory_holds_program(const char* directory, int32_t length, const char* program, std::string* found) {
+  std::string candidate(directory, static_cast<size_t>(length));
+  if (!is_executable(candidate + "/" + program)) return false;
+  *found = std::move(candidate);
+  return true;
+}
+
+bool find_program_directory(const std::function<bool(const char* directory, int32_t length)>& probe,
+                            std::string* found) {
+  if (search_program_directories(probe)) return true;
+  *found = program_directory();
+  return false;
+}
+
 }  // namespace sys

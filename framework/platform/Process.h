@@ -34,4 +34,14 @@ bool is_executable(const std::string& path);
 // NUL-terminated. Returns whether probe found one.
 bool search_program_directories(const std::function<bool(const char* directory, int32_t length)>& probe);
 
+// True when directory (length bytes, not NUL-terminated) holds the executable
+// file program; *found then becomes that directory.
+bool directory_holds_program(const char* directory, int32_t length, const char* program, std::string* found);
+
+// Searches the program directories with probe (which sets *found itself);
+// when it finds none, *found becomes the running program's own directory,
+// which a later start failure then names. Returns whether probe found one.
+bool find_program_directory(const std::function<bool(const char* directory, int32_t length)>& probe,
+                            std::string* found);
+
 }  // namespace sys

@@ -66,8 +66,7 @@ inline Compiled compile(const std::string& source, const std::vector<std::string
   Compiled result;
   {
     Tokenizer tokenizer(source.data(), int32_t(source.size()), 0);
-    FileCompilerParser parser(&tokenizer, application->Builtins(), application.get(),
-                              application->DefaultFunctionFlags(), 0, &output);
+    FileCompilerParser parser(&tokenizer, application->Settings(), application.get(), 0, &output);
     parser.SetLastFile();
     result.failed = parser.Parse();
   }

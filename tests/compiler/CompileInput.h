@@ -41,7 +41,7 @@ inline bool compile_input(const uint8_t* data, size_t size) {
 
   Tokenizer tokenizer(text.get(), length, 0);
   NullCompilerOutput output;
-  FileCompilerParser parser(&tokenizer, nullptr, application, -1, 0, &output);
+  FileCompilerParser parser(&tokenizer, application->Settings(), application, 0, &output);
   parser.SetLastFile();
   int32_t result = parser.Parse();
   return sound && (result == 0 || result == 1);

@@ -11,7 +11,13 @@ using namespace compiler;
 class RecordingParser : public Parser {
 public:
   explicit RecordingParser(CompilerApplication* application = nullptr, int32_t filterMode = 0)
-      : Parser(nullptr, application, filterMode) {}
+      : Parser(nullptr, application, application ? application->Settings() : no_options(), filterMode) {}
+
+  // The settings of a run without options, for a parser without an application.
+  static const CompileSettings& no_options() {
+    static const CompileSettings settings;
+    return settings;
+  }
 
   std::string events;
   // Tags whose start tag includes the file named by its last attribute value.

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "compiler/Win32CompilerApplication.h"
 #include "framework/Output.h"
+#include "tests/support/ScratchDir.h"
 
 using namespace compiler;
 
@@ -130,9 +132,9 @@ TEST(CompilerApplication, OptionValues) {
   for (const Case& c : cases) {
     Compiler compiler(c.args);
     EXPECT_EQ(compiler->ScanOptions(), int32_t(c.args.size()) + 1);
-    EXPECT_EQ(compiler->DefaultFunctionFlags(), c.flags);
-    EXPECT_EQ(compiler->ConstantSplitSize(), c.split);
-    EXPECT_DOUBLE_EQ(compiler->TargetVersion(), c.version);
+    EXPECT_EQ(compiler->Settings().defaultFunctionFlags, c.flags);
+    EXPECT_EQ(compiler->Settings().constantSplitSize, c.split);
+    EXPECT_DOUBLE_EQ(compiler->Settings().targetVersion, c.version);
   }
 }
 
@@ -144,6 +146,19 @@ TEST(CompilerApplication, Defines) {
   EXPECT_EQ(compiler->IsDefined("Debu", 4), 0);
   EXPECT_EQ(compiler->IsDefined("Debugs", 6), 0);
   EXPECT_EQ(compiler->IsDefined("X", 1), 1);
+}
+
+// An output still open when the program ends is closed while its file
+// manager exists: the platform's managers outlive the program's own part.
+TEST(CompilerApplication, OutputOpenAtTheEndClosesBeforeItsManager) {
+  test::ScratchDir dir("application");
+  std::string path = (dir / "left.tna").string();
+  {
+    Compiler compiler({"-o", path, "page.tn"});
+    ASSERT_GE(compiler->ScanOptions(), 0);
+    ASSERT_EQ(compiler->CreateOutput(), 1);
+  }
+  EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 TEST(CompilerApplication, ValueOptionWithoutValue) {

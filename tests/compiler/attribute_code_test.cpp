@@ -22,7 +22,7 @@ struct Fixture {
     application = new Win32CompilerApplication(int(args.size()), argv.data());
     delete application->SetOutput(new Capture(&printed));
     application->ScanOptions();
-    parser = new FileCompilerParser(&tokenizer, nullptr, application, -1, 0, &output);
+    parser = new FileCompilerParser(&tokenizer, application->Settings(), application, 0, &output);
   }
   ~Fixture() {
     delete parser;

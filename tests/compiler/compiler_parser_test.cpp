@@ -301,7 +301,7 @@ protected:
   test::Application application;
   StringOutput output;
   Tokenizer tokenizer{"", 0, 0};
-  FileCompilerParser parser{&tokenizer, nullptr, application.get(), -1, 0, &output};
+  FileCompilerParser parser{&tokenizer, application->Settings(), application.get(), 0, &output};
 };
 
 TEST_F(Writer, QuotedText) {
@@ -373,7 +373,7 @@ TEST_F(Writer, SubParsersShareConstantsLabelsAndScratchNames) {
   {
     const char filter[] = "'x' $ 'y' $ l.z";
     Tokenizer text(filter, int32_t(sizeof filter - 1), 1);
-    FileCompilerParser child(&text, nullptr, nullptr, -1, 1, &collected, &parser);
+    FileCompilerParser child(&text, parser.Settings(), nullptr, 1, &collected, &parser);
     EXPECT_EQ(child.Parse(), 0);
     EXPECT_EQ(child.ScratchVariable("for_index", 1), scratch);
     EXPECT_EQ(child.NewLabel(), 2);

@@ -361,6 +361,31 @@ TEST(TagCode, Filters) {
   });
 }
 
+// The run's options reach the parsers that compile pieces of a tag: a filter
+// of type variable splits its constants like the page, and the sub-parser
+// that checks a filter's text reports nothing of its own.
+TEST(TagCode, OptionsReachTheSubParsers) {
+  expect_cases({
+    {R"(<TnFILTER NAME="d" FILTER="l.f $ 'xy'" FILTER_TYPE="variable">)",
+     R"~(pushc "d"; pushc ""; pushl f; pushc "x"; pushc "y"; cat; cat; dbfilter)~"},
+  }, {"-O", "1"});
+  struct Quiet {
+    std::vector<std::string> options;
+    const char* source;
+    const char* printed;
+  };
+  const Quiet cases[] = {
+      {{"-p", "scope"}, R"(<TnFILTER NAME="d" FILTER="{ a eq 'x' }">)", ""},
+      {{"-P", "scope"}, R"(<TnFILTER NAME="d" FILTER="{ a eq 'x' }">)", ""},
+      {{"-p", "scope"}, R"(<TnEVAL EXPR="{a}">)", ":1: CW_10: Unscoped variable \"a\"\n"},
+  };
+  for (const Quiet& c : cases) {
+    test::Compiled compiled = test::compile(c.source, c.options);
+    EXPECT_EQ(compiled.failed, 0) << c.source;
+    EXPECT_EQ(compiled.printed, c.printed) << c.source;
+  }
+}
+
 TEST(TagCode, Services) {
   expect_cases({
     {R"(<TnIMPORT FILE="f" DELIMITER="," FIELDS="a,b">x<TnIMPORTSTOP><TnIMPORTCONTINUE></TnIMPORT>)",

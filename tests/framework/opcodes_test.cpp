@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,6 +65,33 @@ TEST(Opcodes, LookupIsExact) {
   EXPECT_EQ(OpcodeLookup::Find("pop\0s", 5), nullptr);
   EXPECT_EQ(OpcodeLookup::Find("pushi", 4), nullptr);
   EXPECT_EQ(OpcodeLookup::Find(nullptr, 0), nullptr);
+}
+
+// The row whose name is exactly these bytes, by walking every row.
+const OpcodeEntry* scan(const std::string& name) {
+  for (const OpcodeEntry& row : opcode_table)
+    if (name == row.name) return &row;
+  return nullptr;
+}
+
+TEST(Opcodes, LookupAnswersAsAWalkOverEveryRow) {
+  // Each name and its near misses: cut short, lengthened, one byte changed
+  // in case or value, and glued to another name.
+  for (const OpcodeEntry& row : opcode_table) {
+    const std::string name = row.name;
+    std::vector<std::string> variants = {name, name + "x", name + name, "_" + name, name + "\0"};
+    for (size_t cut = 0; cut < name.size(); ++cut) variants.push_back(name.substr(0, cut));
+    for (size_t at = 0; at < name.size(); ++at) {
+      for (int change : {-1, 1, 'a' - 'A'}) {
+        std::string changed = name;
+        changed[at] = char(changed[at] - change);
+        variants.push_back(changed);
+      }
+    }
+    for (const std::string& variant : variants) {
+      EXPECT_EQ(OpcodeLookup::Find(variant.data(), int32_t(variant.size())), scan(variant)) << '"' << variant << '"';
+    }
+  }
 }
 
 TEST(Opcodes, InstructionLengths) {

@@ -54,8 +54,6 @@ CompilerFrontendApplication::CompilerFrontendApplication(int argument_count, cha
 
 CompilerFrontendApplication::~CompilerFrontendApplication() = default;
 
-int32_t CompilerFrontendApplication::Auxiliary10(int32_t) { return 0; }
-
 int32_t CompilerFrontendApplication::LongOptionTakesArgument(const char*) { return 0; }
 
 int32_t CompilerFrontendApplication::ShortOptionTakesArgument(unsigned char letter) {

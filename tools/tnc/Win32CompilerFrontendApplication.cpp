@@ -1,6 +1,6 @@
+// The front end on the platform: where tnc1, tnasm and the builtin libraries are, and the children.
 #include "tools/tnc/Win32CompilerFrontendApplication.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,43 +18,25 @@ constexpr const char* library_suffix = ".so";
 
 }  // namespace
 
+// The library manager is created for the frame; tnc loads no library itself.
 Win32CompilerFrontendApplication::Win32CompilerFrontendApplication(int argument_count, char** arguments)
-    : CompilerFrontendApplication(argument_count, arguments),
-      fileManager(this),
-      libraryManager(new Win32ExternalLibraryManager(this, nullptr)) {
+    : PlatformApplication(argument_count, arguments, Service_Libraries) {
   FindCompilerDirectory();
   compilerPath = compilerDirectory + "/" + compiler_name;
   assemblerPath = compilerDirectory + "/" + assembler_name;
   temporaryDirectory = sys::temporary_directory();
 }
 
-Win32CompilerFrontendApplication::~Win32CompilerFrontendApplication() { delete libraryManager; }
-
-NetworkManager* Win32CompilerFrontendApplication::GetNetworkManager() { return nullptr; }
-FileManager* Win32CompilerFrontendApplication::GetFileManager() { return &fileManager; }
-ExternalLibraryManager* Win32CompilerFrontendApplication::GetExternalLibraryManager() { return libraryManager; }
-
-const char* Win32CompilerFrontendApplication::LastErrorText() {
-  errorText = strerror(errno);
-  return errorText.c_str();
-}
-
 const char* Win32CompilerFrontendApplication::TemporaryDirectory() { return temporaryDirectory.c_str(); }
 
 int32_t Win32CompilerFrontendApplication::ProbeCompilerDirectory(const char* directory, int32_t length) {
-  std::string candidate(directory, static_cast<size_t>(length));
-  if (!sys::is_executable(candidate + "/" + compiler_name)) return 0;
-  compilerDirectory = candidate;
-  return 1;
+  return sys::directory_holds_program(directory, length, compiler_name, &compilerDirectory);
 }
 
 int32_t Win32CompilerFrontendApplication::FindCompilerDirectory() {
-  auto probe = [this](const char* directory, int32_t length) {
-    return ProbeCompilerDirectory(directory, length) != 0;
-  };
-  if (sys::search_program_directories(probe)) return 1;
-  compilerDirectory = sys::program_directory();  // where tnc1 should have been: the start failure names it
-  return 0;
+  return sys::find_program_directory(
+      [this](const char* directory, int32_t length) { return ProbeCompilerDirectory(directory, length) != 0; },
+      &compilerDirectory);
 }
 
 int32_t Win32CompilerFrontendApplication::FindBuiltinLibraries() {
@@ -76,7 +58,7 @@ int32_t Win32CompilerFrontendApplication::ListBuiltinLibraries(const char* direc
   std::vector<std::string> names;
   if (!sys::list_directory(directory, &names)) return 1;
   std::string base(directory);
-  if (!sys::is_separator(base.back())) base += fileManager.Path_Separator();
+  if (!sys::is_separator(base.back())) base += GetFileManager()->Path_Separator();
   const size_t suffix = strlen(library_suffix);
   for (const std::string& name : names) {
     if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, library_suffix) != 0) continue;

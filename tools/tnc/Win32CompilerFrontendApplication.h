@@ -5,21 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "framework/platform/Win32ExternalLibrary.h"
-#include "framework/platform/Win32FileManager.h"
+#include "framework/platform/PlatformApplication.h"
 #include "tools/tnc/CompilerFrontendApplication.h"
 
 namespace tnc {
 
-class Win32CompilerFrontendApplication : public CompilerFrontendApplication {
+class Win32CompilerFrontendApplication : public PlatformApplication<CompilerFrontendApplication> {
 public:
   Win32CompilerFrontendApplication(int argument_count, char** arguments);
-  ~Win32CompilerFrontendApplication() override;
-
-  NetworkManager* GetNetworkManager() override;
-  FileManager* GetFileManager() override;
-  ExternalLibraryManager* GetExternalLibraryManager() override;
-  const char* LastErrorText() override;
 
   const char* TemporaryDirectory() override;
   int32_t FindBuiltinLibraries() override;
@@ -33,14 +26,11 @@ private:
   // Runs one child; its start failure is reported with the program's name.
   int32_t RunChild(const std::string& path, const char* name, const std::vector<std::string>& arguments);
 
-  Win32FileManager fileManager;
-  ExternalLibraryManager* libraryManager;  // created for the frame, never used
   List<String> builtinLibraries{true};
   std::string compilerDirectory;
   std::string compilerPath;
   std::string assemblerPath;
   std::string temporaryDirectory;
-  std::string errorText;
 };
 
 }  // namespace tnc

@@ -47,8 +47,6 @@ CodeCoverageApplication::CodeCoverageApplication(int argument_count, char** argu
 
 CodeCoverageApplication::~CodeCoverageApplication() { delete output; }
 
-int32_t CodeCoverageApplication::Auxiliary10(int32_t) { return 0; }
-
 int32_t CodeCoverageApplication::LongOptionTakesArgument(const char*) { return 0; }
 
 int32_t CodeCoverageApplication::ShortOptionTakesArgument(unsigned char letter) {

@@ -60,7 +60,6 @@ public:
   CodeCoverageApplication(int argument_count, char** arguments);
   ~CodeCoverageApplication() override;
 
-  int32_t Auxiliary10(int32_t argument) override;
   int32_t LongOptionTakesArgument(const char* name) override;
   int32_t ShortOptionTakesArgument(unsigned char letter) override;
   int32_t HandleShortOption(char letter, const char* value) override;

@@ -34,8 +34,6 @@ ProfileApplication::ProfileApplication(int argument_count, char** arguments)
 
 ProfileApplication::~ProfileApplication() { delete output; }
 
-int32_t ProfileApplication::Auxiliary10(int32_t) { return 0; }
-
 int32_t ProfileApplication::LongOptionTakesArgument(const char*) { return 0; }
 
 int32_t ProfileApplication::ShortOptionTakesArgument(unsigned char letter) {
