@@ -1,17 +1,18 @@
 #include "assembler/Parser.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "framework/File.h"
-#include "framework/platform/FileSystem.h"
+#include "framework/platform/Win32FileManager.h"
 
 namespace assembler {
 
 namespace {
 
 // Byte classes, one load per byte read.
-enum : uint8_t { Space = 1, WordStart = 2, Digit = 4 };
+enum : uint8_t { Space = 1, WordStart = 2, Digit = 4, Blank = 8, Dot = 16, InString = 32 };
 constexpr auto byte_classes = [] {
   std::array<uint8_t, 256> classes{};
   for (int c = 0; c < 256; ++c) {
@@ -19,6 +20,9 @@ constexpr auto byte_classes = [] {
     if (c == ' ' || (c >= '\t' && c <= '\r')) classes[c] |= Space;
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') classes[c] |= WordStart;
     if (c >= '0' && c <= '9') classes[c] |= Digit;
+    if ((classes[c] & Space) && c != '\n') classes[c] |= Blank;
+    if (c == '.') classes[c] |= Dot;
+    if (c != '"' && c != '\\' && c != '\n') classes[c] |= InString;
   }
   return classes;
 }();
@@ -27,6 +31,16 @@ bool is_digit(unsigned char c) { return is_class(c, Digit); }
 bool starts_word(unsigned char c) { return is_class(c, WordStart); }
 bool in_word(unsigned char c) { return is_class(c, WordStart | Digit); }
 bool is_space(unsigned char c) { return is_class(c, Space); }
+// p moved past the bytes of the class mask, never past end. No class holds
+// '\n', so when the text ends in one the scan needs no bound check.
+inline const char* skip(const char* p, const char* end, bool endsInLine, uint8_t mask) {
+  if (endsInLine && p < end) {
+    while (is_class(*p, mask)) ++p;
+    return p;
+  }
+  while (p < end && is_class(*p, mask)) ++p;
+  return p;
+}
 int hex_digit(unsigned char c) { return is_digit(c) ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; }
 
 struct Word {
@@ -86,6 +100,9 @@ Parser::Parser(File* input) : input(input) {
   if (length > 0) {
     text = input->Map(0, -1);
     size = text ? length : 0;
+    // Only a view of the file itself may give its pages back.
+    viewed = dynamic_cast<Win32File*>(input);
+    endsInLine = size && text[size - 1] == '\n';
   } else if (length == 0) {
     text = "";  // nothing to map
   }
@@ -97,13 +114,14 @@ void Parser::ReleaseText() {
   if (size) input->Unmap();
   text = nullptr;
   size = position = released = 0;
+  endsInLine = false;
 }
 
 void Parser::GiveBackRead() {
   // Names and texts the actions keep are copies, so between statements
   // nothing points behind the read position.
-  if (position - released < release_step) return;
-  released = int32_t(sys::release_pages(text + released, text + position) - text);
+  if (!viewed || position - released < release_step) return;
+  released = int32_t(viewed->ReleaseViewed(text + released, text + position) - text);
 }
 
 int32_t Parser::NextToken(const char** token, int32_t* length, String* out) {
@@ -112,23 +130,22 @@ int32_t Parser::NextToken(const char** token, int32_t* length, String* out) {
   const char* const end = text + size;
   for (;;) {
     const char* p = *token = text + position;
-    while (p < end && is_space(*p))
-      if (*p++ == '\n') return position = int32_t(p - text), Token_LineEnd;
+    p = skip(p, end, endsInLine, Blank);
+    if (p < end && *p == '\n') return position = int32_t(p + 1 - text), Token_LineEnd;
     position = int32_t(p - text);
     if (p >= end) return Token_End;
     const char* start = *token = p;
     unsigned char c = *p;
     if (starts_word(c)) {
-      while (++p < end && in_word(*p)) {
-      }
+      p = skip(p + 1, end, endsInLine, WordStart | Digit);
       *length = int32_t(p - start);
       if (p < end && *p == ':') return position = int32_t(p + 1 - text), Token_Label;
       position = int32_t(p - text);
       return Token_Identifier;
     }
     if (is_digit(c) || (c == '-' && p + 1 < end && is_digit(p[1]))) {
-      int32_t dots = 0;
-      while (++p < end && (is_digit(*p) || *p == '.')) dots += *p == '.';
+      p = skip(p + 1, end, endsInLine, Digit | Dot);
+      auto dots = std::count(start, p, '.');
       *length = int32_t(p - start);
       position = int32_t(p - text);
       return dots > 1 ? Token_Invalid : Token_Number;
@@ -159,32 +176,35 @@ int32_t Parser::NextToken(const char** token, int32_t* length, String* out) {
 
 int32_t Parser::QuotedString(const char** token, int32_t* length, String* out) {
   out->Assign("", 0);
-  const char* run = text + position;
-  while (position < size) {
-    char c = text[position];
-    if (c == '"') {
-      out->Append(run, int32_t(text + position - run));
+  const char* const end = text + size;
+  const char* p = text + position;
+  const char* run = p;
+  for (;;) {
+    p = skip(p, end, endsInLine, InString);
+    if (p >= end) break;
+    if (*p == '\n') {
+      ++line;
+      ++p;
+      continue;
+    }
+    out->Append(run, int32_t(p - run));
+    position = int32_t(p - text);
+    if (*p == '"') {
       ++position;
       return Token_String;
     }
-    if (c == '\\') {
-      out->Append(run, int32_t(text + position - run));
-      int high = position + 1 < size ? hex_digit(text[position + 1]) : -1;
-      int low = position + 2 < size ? hex_digit(text[position + 2]) : -1;
-      if (high < 0 || low < 0) {
-        *token = text + position;
-        *length = size - position < 3 ? size - position : 3;
-        position += *length;
-        return Token_Invalid;
-      }
-      out->AppendChar(char(high << 4 | low));
-      position += 3;
-      run = text + position;
-      continue;
+    int high = position + 1 < size ? hex_digit(text[position + 1]) : -1;
+    int low = position + 2 < size ? hex_digit(text[position + 2]) : -1;
+    if (high < 0 || low < 0) {
+      *token = p;
+      *length = size - position < 3 ? size - position : 3;
+      position += *length;
+      return Token_Invalid;
     }
-    if (c == '\n') ++line;
-    ++position;
+    out->AppendChar(char(high << 4 | low));
+    run = p += 3;
   }
+  position = size;
   return Token_End;
 }
 

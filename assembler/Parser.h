@@ -9,6 +9,7 @@
 #include "framework/String.h"
 
 class File;
+class Win32File;
 
 namespace assembler {
 
@@ -78,6 +79,8 @@ protected:
   int32_t size = 0;
   int32_t position = 0;
   int32_t released = 0;  // the text's pages before this offset went back
+  Win32File* viewed = nullptr;  // the input when its view is a file mapping
+  bool endsInLine = false;  // a final '\n' stops every scan before the end
   int32_t line = 1;
   String buffer;  // decoded bytes of the last quoted string
   String kept;    // first quoted string of .parameter and .localized

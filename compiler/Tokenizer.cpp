@@ -1,15 +1,22 @@
 #include "compiler/Tokenizer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
 #include "framework/File.h"
+#include "framework/platform/FileSystem.h"
 
 namespace compiler {
 
 namespace {
 
 const char emptyText[1] = "";
+
+// Mapped text is given back in steps of 4 MiB, keeping the last 1 MiB read:
+// the parser may still look back at a tag or text it has not finished.
+constexpr int32_t kReleaseStep = 4 << 20;
+constexpr int32_t kKeptBehind = 1 << 20;
 
 // Token kind of every byte that stands for itself.
 struct ByteKinds {
@@ -83,7 +90,16 @@ bool Tokenizer::MapText() {
   size = length > 0 ? length : 0;
   text = length == 0 ? emptyText : length > 0 ? file->Map(0, size) : nullptr;
   if (!text) SetError(file->Error());
+  // A new view holds nothing resident yet.
+  released = 0;
+  releaseAt = length > 0 && text ? kReleaseStep : INT32_MAX;
   return text != nullptr;
+}
+
+void Tokenizer::ReleaseRead() {
+  int32_t end = position - kKeptBehind;
+  if (end > released) released = int32_t(sys::release_pages(text + released, text + end) - text);
+  releaseAt = int32_t(std::min<int64_t>(int64_t(position) + kReleaseStep, INT32_MAX));
 }
 
 void Tokenizer::Suspend() {
@@ -193,6 +209,8 @@ void Tokenizer::Unread(int32_t count) {
 }
 
 int32_t Tokenizer::SkipPageText() {
+  // Page text is where most of a large source is read: the place to check.
+  if (position >= releaseAt) ReleaseRead();
   if (pushedText || valueMode || (braceMode && openBracePending) || position >= size) return 0;
   const char* from = text + position;
   size_t rest = size_t(size - position);

@@ -62,6 +62,9 @@ public:
 private:
   int32_t AtEnd();
   bool MapText();
+  // Gives back the memory of the mapped text read long ago: a large
+  // source need not stay resident beside everything compiled from it.
+  void ReleaseRead();
   void CountLines(const char* from, int32_t length);
 
   FileManager* fileManager;
@@ -79,6 +82,8 @@ private:
   const char* pushedText = nullptr;
   int32_t pushedLength = 0;
   int32_t pushedKind = 0;
+  int32_t released = 0;               // the mapped text before it is given back
+  int32_t releaseAt = INT32_MAX;      // the position at which ReleaseRead runs next
 };
 
 }  // namespace compiler

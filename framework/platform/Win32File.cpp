@@ -135,6 +135,12 @@ void Win32File::Unmap() {
   view = nullptr;
 }
 
+const char* Win32File::ReleaseViewed(const char* begin, const char* end) {
+  const char* base = static_cast<const char*>(mapping.base);
+  if (!base || begin < base || end < begin || end > base + mapping.size) return begin;
+  return sys::release_pages(begin, end);
+}
+
 bool Win32File::Reactivate(String* reason) {
   int reopened = sys::open_file(name, access, sys::Disposition::OpenExisting);
   sys::FileInfo info;

@@ -146,6 +146,11 @@ public:
   const char* Map(int32_t offset, int32_t length) override;
   bool Reactivate(String* error) override;
   bool Deactivate() override;
+  // Gives back the resident pages of the current view wholly inside
+  // [begin, end), for a reader that has moved past them; reading them again
+  // reads the file anew. Returns where the pages given back end: begin when
+  // there were none or the range is not in the view.
+  const char* ReleaseViewed(const char* begin, const char* end);
 
 private:
   struct Range {

@@ -149,6 +149,18 @@ TEST(AssemblerReader, OperandsEncodeLittleEndian) {
   }
 }
 
+TEST(AssemblerReader, AFinalLineEndChangesNoEncoding) {
+  // A text that ends in a line end is scanned without bound checks; one
+  // that ends anywhere else is scanned with them. Both read alike.
+  test::Harness harness;
+  for (const Encoding& e : encodings) {
+    for (const char* tail : {"\n", " \n", "\n\n"}) {
+      const std::string input = e.input + std::string(tail);
+      EXPECT_EQ(test::to_hex(code_of(harness, input)), test::to_hex(test::from_hex(e.code))) << input;
+    }
+  }
+}
+
 TEST(AssemblerReader, NulByteEndsTheInput) {
   test::Harness harness;
   std::string input("\tout\n", 5);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -257,3 +258,29 @@ TEST_F(TokenizerFile, SuspendAndResumeContinueWhereScanningStopped) {
 }
 
 }  // namespace
+
+// A large file's text read long ago is given back as reading goes on; what
+// the parser still holds of it reads the same when touched again.
+TEST_F(TokenizerFile, TextGivenBackAfterReadingReadsTheSameAgain) {
+  std::string source;
+  for (int i = 0; source.size() < (9u << 20); i++) source += "line " + std::to_string(i) + (i % 64 ? "\n" : " <b>\n");
+  std::string path = Write("tokenizer_large.src", source);
+  Tokenizer tokenizer(application.GetFileManager());
+  ASSERT_TRUE(tokenizer.Open(path.c_str()));
+  const char* first;
+  int32_t firstLength;
+  ASSERT_EQ(tokenizer.NextToken(&first, &firstLength), Token_Identifier);
+  const char* text;
+  int32_t length;
+  int32_t kind;
+  int32_t tokens = 0;
+  size_t consumed = size_t(firstLength);
+  while ((kind = tokenizer.NextToken(&text, &length)) != Token_End) {
+    ASSERT_EQ(std::string(text, size_t(length)), source.substr(consumed, size_t(length)));
+    consumed += size_t(length) + size_t(tokenizer.SkipPageText());
+    ASSERT_LT(++tokens, 1 << 24);
+  }
+  EXPECT_EQ(consumed, source.size());
+  EXPECT_EQ(tokenizer.Line(), int32_t(std::count(source.begin(), source.end(), '\n')));
+  EXPECT_EQ(std::string(first, 12), source.substr(0, 12));
+}

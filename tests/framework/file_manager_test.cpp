@@ -191,6 +191,20 @@ TEST_F(FileManagerTest, ReleasedPagesReadTheFileAgain) {
   }
   sys::unmap(&view);
   sys::close_file(handle);
+
+  // Through the file: only its own view gives pages back.
+  auto file = Open("r", FileRead);
+  auto* mapped = static_cast<Win32File*>(file.get());
+  const char* all = file->Map(0, -1);
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(mapped->ReleaseViewed(all, all + page * 2 + 1), all + page * 2);
+  EXPECT_EQ(std::string(all, content.size()), content);
+  std::string elsewhere = content;
+  EXPECT_EQ(mapped->ReleaseViewed(elsewhere.data(), elsewhere.data() + elsewhere.size()), elsewhere.data());
+  EXPECT_EQ(elsewhere, content);
+  EXPECT_EQ(mapped->ReleaseViewed(all, all + content.size() + 1), all);  // runs past the view
+  file->Unmap();
+  EXPECT_EQ(mapped->ReleaseViewed(all, all + page * 2), all);
 }
 
 TEST_F(FileManagerTest, InspectsFiles) {
