@@ -193,6 +193,9 @@ int32_t CompilerParser::RefuseCommentEnd(int32_t) {
 
 int32_t CompilerParser::CompileTag(int32_t) {
   if (currentTag == -1) return 0;
+  // A value's expression left open by an error must give the output back
+  // before the tag writes code or suspends the output.
+  EndAttributeExpression();
   int32_t id = currentTag;
   TagCompiler compile = id < tag_count ? tagCode[id].compile : &CompilerParser::CompileUnimplemented;
   int32_t result = (this->*compile)();

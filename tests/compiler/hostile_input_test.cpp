@@ -56,6 +56,28 @@ TEST_F(HostileInput, BrokenExpressionsEndWithTheirErrors) {
   }
 }
 
+// A value's expression left open by an error was still the output when a
+// false TnIFDEF suspended it, so the real output was freed as the stand-in.
+TEST_F(HostileInput, SuspensionTakesTheRealOutput) {
+  const char* source = "<L R=\"{].}><TnIFDEF R=\"{\">";
+  const char* messages = "@:1: CE_168: Found \"]\" with no matching \"[\" \n"
+                         "@:1: CE_108: Found '>' when looking for double quote at end of expression\n"
+                         "@:1: CW_1: Unknown attribute name R\n";
+  const struct {
+    std::vector<std::string> mode;
+    std::string output;
+  } cases[] = {
+      {{}, Messages(messages) + Messages("@:1: CE_165: Found <TnIFDEF> without matching </TnIFDEF>\n")},
+      {{"-d"}, Messages(messages)},
+      {{"-L"}, Messages(messages)},
+  };
+  for (const auto& c : cases) {
+    test::Outcome outcome = Compile(source, c.mode);
+    EXPECT_EQ(outcome.status, 1) << ::testing::PrintToString(c.mode);
+    EXPECT_EQ(outcome.output, c.output) << ::testing::PrintToString(c.mode);
+  }
+}
+
 // Every block left open at the end of the file is reported as TnIF and the
 // others are, at the line where it began: array and TnLOCALIZED blocks were
 // not, and leaked their lists.
