@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "framework/File.h"
-#include "framework/platform/FileSystem.h"
+#include "framework/platform/Win32FileManager.h"
 
 namespace compiler {
 
@@ -98,7 +98,9 @@ bool Tokenizer::MapText() {
 
 void Tokenizer::ReleaseRead() {
   int32_t end = position - kKeptBehind;
-  if (end > released) released = int32_t(sys::release_pages(text + released, text + end) - text);
+  // Only a view of a real file may drop its pages: other files' text is memory.
+  auto* viewed = dynamic_cast<Win32File*>(file);
+  if (viewed && end > released) released = int32_t(viewed->ReleaseViewed(text + released, text + end) - text);
   releaseAt = int32_t(std::min<int64_t>(int64_t(position) + kReleaseStep, INT32_MAX));
 }
 
