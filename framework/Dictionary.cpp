@@ -7,6 +7,7 @@
 #include "framework/TaggedFile.h"
 #include "framework/TextMatcher.h"
 #include "framework/WindowIndex.h"
+#include "framework/platform/Memory.h"
 
 namespace {
 
@@ -279,6 +280,7 @@ void Dictionary::Compact() {
           std::max<int64_t>(int64_t(packed->capacity) * 2, int64_t(packed->used) + length), INT32_MAX)));
     return packed->Append(text, length);
   };
+  int64_t freed = 0;
   for (int32_t id = 0; id < count; ++id) {
     DictionaryEntry& entry = entries[id];
     DictionaryDataBlock* block = entry.block;
@@ -309,8 +311,13 @@ void Dictionary::Compact() {
     // Texts come block after block in id order: a block whose last text is
     // placed goes back at once, so the old blocks and the packed one never
     // both hold the whole pool.
-    if ((id + 1 == count || entries[id + 1].block != block) && blocks.First() == block)
+    if ((id + 1 == count || entries[id + 1].block != block) && blocks.First() == block) {
+      freed += block->capacity;
       delete blocks.Remove(ListPosition::Front);
+      // Blocks are small pieces of the heap: their pages go back in a few
+      // steps, else the packed block only adds to them.
+      if (freed >= total / 8) sys::return_free_memory(), freed = 0;
+    }
   }
   blocks.Clear();
   blocks.Insert(packed, ListPosition::Back);
