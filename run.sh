@@ -2,10 +2,11 @@
 # Sets up a fresh machine, builds the programs and the builtin libraries (no
 # tests) and compiles Tarn Script sources with tnc:
 #   ./run.sh [tnc options] [source...]    with no source, the pages in examples/
-# TARN_BUILD_DIR and TARN_CMAKE_FLAGS choose another build, as in test.sh.
+# TARN_BUILD_DIR, TARN_CMAKE_FLAGS and TARN_JOBS as in test.sh.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/scripts/steps.sh"
+job_count >/dev/null
 build=${TARN_BUILD_DIR:-build}
 [[ "$build" == /* ]] || build=$here/$build
 
