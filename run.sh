@@ -18,7 +18,7 @@ build "$build" deliverables
 # The options come first, as tnc reads them: letters that take a value take
 # the next argument; the first argument that is no option begins the sources.
 args=("$@")
-output="" ext=tnc first=${#args[@]}
+output="" paths=() ext=tnc first=${#args[@]}
 for ((i = 0; i < ${#args[@]}; ++i)); do
   a=${args[i]}
   if [[ "$a" != -* ]]; then first=$i; break; fi
@@ -27,13 +27,21 @@ for ((i = 0; i < ${#args[@]}; ++i)); do
     case ${a:k:1} in
       d) ext=h ;;
       c) [[ $ext == h ]] || ext=tna ;;
-      o) output=${args[i + 1]:-}; ((++i)); break ;;
-      [BCDOPWXpw]) ((++i)); break ;;
+      o) output=${args[i + 1]:-} paths+=($((i + 1))); ((++i)); break ;;
+      B) paths+=($((i + 1))); ((++i)); break ;;
+      [CDOPWXpw]) ((++i)); break ;;
     esac
   done
 done
 if ((first == ${#args[@]})); then
-  for f in "$here"/examples/*.tn; do args+=("$f"); done
+  # The examples include their parts by paths from the top directory: compile
+  # from there, with the paths given to -o and -B kept as they were meant.
+  for at in "${paths[@]}"; do
+    [[ -z "${args[at]:-}" || "${args[at]}" == /* ]] || args[at]=$PWD/${args[at]}
+  done
+  [[ -z "$output" || "$output" == /* ]] || output=$PWD/$output
+  cd "$here"
+  for f in examples/*.tn; do args+=("$f"); done
 fi
 
 # Each source's output: the -o file, else the source up to its last '.' with
