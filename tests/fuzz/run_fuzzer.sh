@@ -23,9 +23,12 @@ else
   scratch=$(mktemp -d "$tmp/tarn-fuzz.XXXXXX")
 fi
 trap 'rm -rf "$scratch"' EXIT
+# The fuzzer's own temporary files go there too.
+mkdir "$scratch/corpus"
+export TMPDIR=$scratch
 mkdir -p "$artifacts"
 # A fixed seed: CI explores the same inputs each run, so a failure is the code's, not luck's.
-if ! "$fuzzer" -seed=1 -artifact_prefix="$artifacts/" "$@" "$scratch" "$seeds"; then
+if ! "$fuzzer" -seed=1 -artifact_prefix="$artifacts/" "$@" "$scratch/corpus" "$seeds"; then
   echo "The input that failed is in $artifacts; commit it to $seeds to keep it as a test." >&2
   exit 1
 fi
