@@ -2,7 +2,8 @@
 // the lines of the given files with weights 0 to 4 in turn into the program's
 // merge table, writes the results (one line per stem: stem, weight, subkey
 // count, then each subkey as word:weight) to standard output, and reports on
-// standard error what the merge cost. Running it with two builds of the
+// standard error what the merge cost: processor time, the heap the merge
+// table holds, and the peak resident size. Running it with two builds of the
 // library and comparing the outputs shows whether they merge alike.
 //
 // usage: keyword_merge LIBRARY FILE...
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
   }
   double merged = processor_seconds();
   size_t heap_held = mallinfo2().uordblks - heap_before;
+  long merged_peak = peak_kib();
 
   auto* keywords = new Variable("k", 1);
   testhost::Arguments arguments;
@@ -108,8 +110,8 @@ int main(int argc, char** argv) {
 
   std::fprintf(stderr,
                "%zu bytes, %d stems, %lld subkeys: merge %.3f s, results %.3f s, table %zu bytes (%.0f per stem), "
-               "peak %ld KiB\n",
+               "peak %ld KiB after merging, %ld KiB with the results\n",
                text.size(), stems, static_cast<long long>(subkeys), merged - start, reported - merged, heap_held,
-               stems ? double(heap_held) / stems : 0.0, peak_kib());
+               stems ? double(heap_held) / stems : 0.0, merged_peak, peak_kib());
   return 0;
 }
