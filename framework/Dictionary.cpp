@@ -53,10 +53,8 @@ uint32_t pair_at(const char* p) { return uint32_t(run_at<2>(p)); }
 // confirms what the filters let through. One object serves block after block.
 class BlockIndex : public SubstringIndex {
 public:
-  BlockIndex() : firstPair(65536, -1) {}
-
   void Reset() override {
-    for (uint32_t pair : touched) firstPair[pair] = -1;
+    for (uint32_t pair : touched) rows[pair & 255][pair >> 8] = 0;
     touched.clear();
     for (auto* bits : {quads, octets}) std::fill(bits, bits + bit_words, 0);
     indexed = 0;
@@ -84,7 +82,9 @@ protected:
       const void* hit = std::memchr(content, text[0], size_t(used));
       return hit ? int32_t(static_cast<const char*>(hit) - content) : -1;
     }
-    int32_t first = firstPair[pair_at(text)];
+    uint32_t pair = pair_at(text);
+    const int32_t* row = rows[pair & 255].get();
+    int32_t first = row ? row[pair >> 8] - 1 : -1;
     if (first < 0 || length == 2) return first;
     if (!All<4>(quads, text, length) || !All<8>(octets, text, length)) return -1;
     const void* hit = memmem(content + first, size_t(used - first), text, size_t(length));
@@ -99,8 +99,11 @@ private:
     return uint32_t(((run + size) * 0x9E3779B97F4A7C15ull) >> 48);
   }
   void Pair(uint32_t pair, int32_t at) {
-    if (firstPair[pair] >= 0) return;
-    firstPair[pair] = at;
+    std::unique_ptr<int32_t[]>& row = rows[pair & 255];
+    if (!row) row.reset(new int32_t[256]());
+    int32_t& first = row[pair >> 8];
+    if (first) return;
+    first = at + 1;
     touched.push_back(pair);
   }
   // Whether every run of the size in the text may occur.
@@ -113,7 +116,9 @@ private:
   static void Set(uint64_t* bits, uint32_t n) { bits[n >> 6] |= uint64_t(1) << (n & 63); }
   static bool Has(const uint64_t* bits, uint32_t n) { return bits[n >> 6] >> (n & 63) & 1; }
 
-  std::vector<int32_t> firstPair;
+  // Each pair's first position plus one (0: absent), in rows by its first
+  // byte made on first use, so that the index of a small pool stays small.
+  std::unique_ptr<int32_t[]> rows[256];
   std::vector<uint32_t> touched;
   uint64_t quads[bit_words] = {};
   uint64_t octets[bit_words] = {};
