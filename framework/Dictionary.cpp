@@ -6,6 +6,8 @@
 
 #include "framework/TaggedFile.h"
 #include "framework/TextMatcher.h"
+#include "framework/WindowIndex.h"
+#include "framework/platform/Memory.h"
 
 namespace {
 
@@ -247,24 +249,34 @@ const char* Dictionary::Get(int32_t id, int32_t* length) const {
 }
 
 void Dictionary::Compact() {
-  int64_t total = 0, searched = 0;
+  int64_t total = 0;
   for (DictionaryDataBlock* block = blocks.First(); block; block = blocks.Next()) total += block->used;
-  for (int32_t id = 0; id < count; ++id) searched += entries[id].length;
   auto* packed = new DictionaryDataBlock(int32_t(std::min<int64_t>(total, INT32_MAX)));
-  // Every text is known now: match them all at once against the block as
-  // it grows. Past 2^31 bytes of texts the matcher's nodes would not count.
+  // Long texts are looked up by their windows, which rejects the many that
+  // occur nowhere at a few probes each; the matcher scans for the others.
+  auto windows = std::make_unique<WindowIndex>(packed->capacity);
   std::unique_ptr<TextMatcher> matcher;
-  std::vector<int32_t> keys;
-  if (searched < INT32_MAX) {
+  std::vector<int32_t> keys(static_cast<size_t>(count));
+  // Every text of the ids from on shorter than the limit, matched at once
+  // against the block as it grows. Past 2^31 bytes of texts the matcher's
+  // nodes would not count: the byte search serves instead.
+  auto match = [&](int32_t from, int64_t limit) {
+    int64_t searched = 0;
+    for (int32_t id = from; id < count; ++id)
+      if (entries[id].length < limit) searched += entries[id].length;
+    matcher.reset();
+    if (searched >= INT32_MAX) return;
     // Repeats share their nodes: about the pool's own size is the usual need.
     matcher = std::make_unique<TextMatcher>(int32_t(std::min(searched, total + total / 8)));
-    keys.resize(size_t(count));
-    for (int32_t id = 0; id < count; ++id) {
+    for (int32_t id = from; id < count; ++id) {
       const DictionaryEntry& entry = entries[id];
-      if (entry.length) keys[size_t(id)] = matcher->Add(entry.block->data + entry.offset, entry.length);
+      if (entry.length && entry.length < limit)
+        keys[size_t(id)] = matcher->Add(entry.block->data + entry.offset, entry.length);
     }
     matcher->Finish();
-  }
+    matcher->Scan(packed->data, packed->used);
+  };
+  match(0, WindowIndex::shortest);
   // Runs shared across old block boundaries may not recur here: room for
   // the text, never a lost offset.
   auto append = [packed](const char* text, int32_t length) {
@@ -273,21 +285,44 @@ void Dictionary::Compact() {
           std::max<int64_t>(int64_t(packed->capacity) * 2, int64_t(packed->used) + length), INT32_MAX)));
     return packed->Append(text, length);
   };
+  int64_t freed = 0;
   for (int32_t id = 0; id < count; ++id) {
     DictionaryEntry& entry = entries[id];
-    const char* text = entry.block->data + entry.offset;
-    int32_t offset;
-    if (!matcher) {
-      offset = packed->Add(text, entry.length);
-      if (offset < 0) offset = append(text, entry.length);
-    } else if (int32_t end = entry.length ? matcher->FirstEnd(keys[size_t(id)]) : 0; end >= 0) {
-      offset = end - entry.length;
-    } else {
-      offset = append(text, entry.length);
-      matcher->Scan(text, entry.length);
+    DictionaryDataBlock* block = entry.block;
+    const char* text = block->data + entry.offset;
+    int32_t length = entry.length, offset = -1;
+    if (windows && windows->Spent()) {
+      // Candidates keep failing late: the matcher takes every text from here on.
+      windows.reset();
+      match(id, INT64_MAX);
+    }
+    if (!length) {
+      offset = 0;
+    } else if (windows && length >= WindowIndex::shortest) {
+      offset = windows->Find(packed->data, packed->used, text, length);
+    } else if (matcher) {
+      int32_t end = matcher->FirstEnd(keys[size_t(id)]);
+      offset = end >= 0 ? end - length : -1;
+    } else if (packed->used >= length) {
+      offset = search_boyer_moore(text, length, packed->data, packed->used);
+    }
+    if (offset < 0) {
+      offset = append(text, length);
+      if (matcher) matcher->Scan(text, length);
+      if (windows) windows->Update(packed->data, packed->used);
     }
     entry.block = packed;
     entry.offset = offset;
+    // Texts come block after block in id order: a block whose last text is
+    // placed goes back at once, so the old blocks and the packed one never
+    // both hold the whole pool.
+    if ((id + 1 == count || entries[id + 1].block != block) && blocks.First() == block) {
+      freed += block->capacity;
+      delete blocks.Remove(ListPosition::Front);
+      // Blocks are small pieces of the heap: their pages go back in a few
+      // steps, else the packed block only adds to them.
+      if (freed >= total / 8) sys::return_free_memory(), freed = 0;
+    }
   }
   blocks.Clear();
   blocks.Insert(packed, ListPosition::Back);
