@@ -249,6 +249,9 @@ const char* Dictionary::Get(int32_t id, int32_t* length) const {
 }
 
 void Dictionary::Compact() {
+  // What the caller freed before packing (an assembler's names) goes back
+  // once, before the packed block and the indexes take fresh pages.
+  sys::return_free_memory();
   int64_t total = 0;
   for (DictionaryDataBlock* block = blocks.First(); block; block = blocks.Next()) total += block->used;
   auto* packed = new DictionaryDataBlock(int32_t(std::min<int64_t>(total, INT32_MAX)));
