@@ -97,6 +97,7 @@ bool tcCompiler::GenerateRender() {
     if (!GenerateFragment(fragment)) return false;
   }
   Emit(Op_retn);
+  currentFunction->locals.InsertIds(loopLocals);
   return true;
 }
 
@@ -124,9 +125,8 @@ bool tcCompiler::ForeachBegin(tcFrag_Foreach_Start* start) {
   int32_t p = 2 * depth, c = 2 * depth + 1;
   if (depth > declaredDepth) {
     String pos = "pos" + number(depth), count = "count" + number(depth);
-    if (currentFunction->locals.InsertId(Text(pos.CStr(), pos.length)) < 0 ||
-        currentFunction->locals.InsertId(Text(count.CStr(), count.length)) < 0)
-      return SetError(0, "Failed to insert variable");
+    loopLocals.push_back(Text(pos.CStr(), pos.length));
+    loopLocals.push_back(Text(count.CStr(), count.length));
     declaredDepth = depth;
   }
   Emit(Op_pushi, 0);
