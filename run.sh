@@ -2,10 +2,11 @@
 # Sets up a fresh machine, builds the programs and the builtin libraries (no
 # tests) and compiles Tarn Script sources with tnc:
 #   ./run.sh [tnc options] [source...]    with no source, the pages in examples/
-# TARN_BUILD_DIR and TARN_CMAKE_FLAGS choose another build, as in test.sh.
+# TARN_BUILD_DIR, TARN_CMAKE_FLAGS and TARN_JOBS as in test.sh.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/scripts/steps.sh"
+job_count >/dev/null
 build=${TARN_BUILD_DIR:-build}
 [[ "$build" == /* ]] || build=$here/$build
 
@@ -17,7 +18,7 @@ build "$build" deliverables
 # The options come first, as tnc reads them: letters that take a value take
 # the next argument; the first argument that is no option begins the sources.
 args=("$@")
-output="" ext=tnc first=${#args[@]}
+output="" paths=() ext=tnc first=${#args[@]}
 for ((i = 0; i < ${#args[@]}; ++i)); do
   a=${args[i]}
   if [[ "$a" != -* ]]; then first=$i; break; fi
@@ -26,13 +27,21 @@ for ((i = 0; i < ${#args[@]}; ++i)); do
     case ${a:k:1} in
       d) ext=h ;;
       c) [[ $ext == h ]] || ext=tna ;;
-      o) output=${args[i + 1]:-}; ((++i)); break ;;
-      [BCDOPWXpw]) ((++i)); break ;;
+      o) output=${args[i + 1]:-} paths+=($((i + 1))); ((++i)); break ;;
+      B) paths+=($((i + 1))); ((++i)); break ;;
+      [CDOPWXpw]) ((++i)); break ;;
     esac
   done
 done
 if ((first == ${#args[@]})); then
-  for f in "$here"/examples/*.tn; do args+=("$f"); done
+  # The examples include their parts by paths from the top directory: compile
+  # from there, with the paths given to -o and -B kept as they were meant.
+  for at in "${paths[@]}"; do
+    [[ -z "${args[at]:-}" || "${args[at]}" == /* ]] || args[at]=$PWD/${args[at]}
+  done
+  [[ -z "$output" || "$output" == /* ]] || output=$PWD/$output
+  cd "$here"
+  for f in examples/*.tn; do args+=("$f"); done
 fi
 
 # Each source's output: the -o file, else the source up to its last '.' with

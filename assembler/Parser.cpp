@@ -125,10 +125,10 @@ void Parser::GiveBackRead() {
 }
 
 int32_t Parser::NextToken(const char** token, int32_t* length, String* out) {
-  *length = 0;
   // Scans run on locals: the out parameters could alias the members.
   const char* const end = text + size;
   for (;;) {
+    *length = 0;  // a comment's length must not pass to the token after it, maybe the end
     const char* p = *token = text + position;
     p = skip(p, end, endsInLine, Blank);
     if (p < end && *p == '\n') return position = int32_t(p + 1 - text), Token_LineEnd;

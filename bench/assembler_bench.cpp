@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -48,8 +49,8 @@ std::string generate(int functions) {
 }
 
 void BM_AssembleGeneratedProgram(benchmark::State& state) {
-  std::string input = "/tmp/assembler_bench_" + std::to_string(getpid()) + ".tna";
-  std::string output = "/tmp/assembler_bench_" + std::to_string(getpid()) + ".tnc";
+  std::string base = (std::filesystem::temp_directory_path() / ("assembler_bench_" + std::to_string(getpid()))).string();
+  std::string input = base + ".tna", output = base + ".tnc";
   std::string text = generate(int(state.range(0)));
   std::ofstream(input, std::ios::binary) << text;
   const char* argv[] = {"tnasm", nullptr};

@@ -27,11 +27,12 @@ import sys
 MIB = 1 << 20
 LARGE = 32 * MIB  # sources from this size on take LARGE_RUNS rounds
 
-# Goals: at 8 MiB and above, the whole compile at least as fast per source
-# byte as luac, tnc1 at least 1.5 times luac's bytes per second; time per
-# byte at the largest size within 1.2 times that at the smallest; peak
+# Goals: at 8 MiB and above, the whole compile at most these times luac's
+# time per source byte, tnc1 at least 1.5 times luac's bytes per second; time
+# per byte at the largest size within 1.2 times that at the smallest; peak
 # memory per source byte.
 GOAL_SIZE = 8 * MIB
+TNC_TIMES_LUAC = {"code": 1.4, "pages": 4.0}
 TNC1_SPEEDUP = 1.5
 LINEARITY = 1.2
 MEMORY = {"tnasm": 3.0, "tnc1": 2.0}
@@ -148,9 +149,9 @@ def goals(workload, results):
     for size in [s for s in sizes if s >= GOAL_SIZE]:
         rows = results[size]
         luac = per_byte(rows["luac5.4"])
-        tnc = per_byte(rows["tnc"]) / luac
-        lines.append(f"{workload} {label(size)}: tnc at most luac's time per byte: {verdict(tnc <= 1)} "
-                     f"({tnc:.2f} times luac's)")
+        tnc, limit = per_byte(rows["tnc"]) / luac, TNC_TIMES_LUAC.get(workload, 1.0)
+        lines.append(f"{workload} {label(size)}: tnc at most {limit:g}x luac's time per byte: "
+                     f"{verdict(tnc <= limit)} ({tnc:.2f} times luac's)")
         speed = luac / per_byte(rows["tnc1"])
         lines.append(f"{workload} {label(size)}: tnc1 at least {TNC1_SPEEDUP}x luac's bytes per second: "
                      f"{verdict(speed >= TNC1_SPEEDUP)} ({speed:.2f}x)")

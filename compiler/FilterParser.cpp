@@ -42,6 +42,8 @@ int32_t CompilerParser::CompileFilter(const char* text, int32_t length, const ch
   filterParser->SetTokenizer(&tokenizer);
   int32_t result = filterParser->Parse();
   int32_t line = filterParser->CurrentLine();
+  // The blocks the text opened end with it.
+  for (Stack<Resolution_Info>& open : filterParser->blocks) open.Clear();
   filterParser->SetTokenizer(nullptr);
   if (!result) return 0;
   if (line != 1) return Report<Diag::FilterFailedAtLine>(name, line, filterParser->ErrorText());

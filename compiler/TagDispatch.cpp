@@ -217,7 +217,8 @@ int32_t CompilerParser::HandleIfdefStart() {
   bool insideFalse = inner && !inner->active;
   int32_t active = !insideFalse && (kind == 0 ? defined : !defined);
   blocks[Block_Ifdef].Push(new Ifdef_Resolution_Info(CurrentLine(), FileName(), active, kind));
-  if (active || insideFalse) return 0;
+  // A parser that writes nothing (a filter's) has no output to suspend.
+  if (active || insideFalse || !CurrentOutput()) return 0;
   suspendedOutput = SwapOutput(new NullCompilerOutput);
   return DebugNote<Diag::GenerationSuspending>();
 }

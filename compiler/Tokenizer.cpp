@@ -152,44 +152,52 @@ int32_t Tokenizer::NextToken(const char** out, int32_t* length) {
   }
   if (position >= size) return AtEnd();
 
-  const char* start = text + position;
+  // Scans run on locals, so that every byte read does not reload members.
+  const char* const start = text + position;
+  const char* const end = text + size;
+  const char* p = start + 1;
   *out = start;
-  char c = text[position++];
+  char c = *start;
   int32_t kind = kind_of(c);
   switch (kind) {
     case Token_Number:
-      while (position < size && kind_of(text[position]) == Token_Number) position++;
+      while (p < end && kind_of(*p) == Token_Number) p++;
       break;
-    case Token_Whitespace:
-      if (c == '\n') line++;
-      while (position < size && kind_of(text[position]) == Token_Whitespace)
-        if (text[position++] == '\n') line++;
+    case Token_Whitespace: {
+      int32_t lines = c == '\n';
+      for (; p < end && kind_of(*p) == Token_Whitespace; p++) lines += *p == '\n';
+      line += lines;
       break;
-    case Token_Identifier:
-      while (position < size) {
-        char next = text[position];
+    }
+    case Token_Identifier: {
+      const bool escapes = valueMode;
+      while (p < end) {
+        char next = *p;
         if (is_word_byte(next)) {
-          position++;
-        } else if (valueMode) {
+          p++;
+        } else if (escapes) {
           if (next != '\\') break;
-          position += position + 1 < size ? 2 : 1;  // an escape pair joins the name
-          if (text[position - 1] == '\n') line++;
+          p += p + 1 < end ? 2 : 1;  // an escape pair joins the name
+          if (p[-1] == '\n') line++;
         } else if (next == '-' || next == ':' || next == '\\') {
-          position++;
+          p++;
         } else {
           break;
         }
       }
       break;
+    }
     case Token_Operator:
-      if ((c == '+' || c == '-') && position < size && text[position] == c) position++;
+      if ((c == '+' || c == '-') && p < end && *p == c) p++;
       break;
     case Token_End:  // a NUL byte
+      position++;
       return Token_End;
     default:
       break;
   }
-  *length = int32_t(text + position - start);
+  position = int32_t(p - text);
+  *length = int32_t(p - start);
   return kind;
 }
 

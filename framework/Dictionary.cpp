@@ -6,6 +6,8 @@
 
 #include "framework/TaggedFile.h"
 #include "framework/TextMatcher.h"
+#include "framework/WindowIndex.h"
+#include "framework/platform/Memory.h"
 
 namespace {
 
@@ -53,10 +55,8 @@ uint32_t pair_at(const char* p) { return uint32_t(run_at<2>(p)); }
 // confirms what the filters let through. One object serves block after block.
 class BlockIndex : public SubstringIndex {
 public:
-  BlockIndex() : firstPair(65536, -1) {}
-
   void Reset() override {
-    for (uint32_t pair : touched) firstPair[pair] = -1;
+    for (uint32_t pair : touched) rows[pair & 255][pair >> 8] = 0;
     touched.clear();
     for (auto* bits : {quads, octets}) std::fill(bits, bits + bit_words, 0);
     indexed = 0;
@@ -84,7 +84,9 @@ protected:
       const void* hit = std::memchr(content, text[0], size_t(used));
       return hit ? int32_t(static_cast<const char*>(hit) - content) : -1;
     }
-    int32_t first = firstPair[pair_at(text)];
+    uint32_t pair = pair_at(text);
+    const int32_t* row = rows[pair & 255].get();
+    int32_t first = row ? row[pair >> 8] - 1 : -1;
     if (first < 0 || length == 2) return first;
     if (!All<4>(quads, text, length) || !All<8>(octets, text, length)) return -1;
     const void* hit = memmem(content + first, size_t(used - first), text, size_t(length));
@@ -99,8 +101,11 @@ private:
     return uint32_t(((run + size) * 0x9E3779B97F4A7C15ull) >> 48);
   }
   void Pair(uint32_t pair, int32_t at) {
-    if (firstPair[pair] >= 0) return;
-    firstPair[pair] = at;
+    std::unique_ptr<int32_t[]>& row = rows[pair & 255];
+    if (!row) row.reset(new int32_t[256]());
+    int32_t& first = row[pair >> 8];
+    if (first) return;
+    first = at + 1;
     touched.push_back(pair);
   }
   // Whether every run of the size in the text may occur.
@@ -113,7 +118,9 @@ private:
   static void Set(uint64_t* bits, uint32_t n) { bits[n >> 6] |= uint64_t(1) << (n & 63); }
   static bool Has(const uint64_t* bits, uint32_t n) { return bits[n >> 6] >> (n & 63) & 1; }
 
-  std::vector<int32_t> firstPair;
+  // Each pair's first position plus one (0: absent), in rows by its first
+  // byte made on first use, so that the index of a small pool stays small.
+  std::unique_ptr<int32_t[]> rows[256];
   std::vector<uint32_t> touched;
   uint64_t quads[bit_words] = {};
   uint64_t octets[bit_words] = {};
@@ -242,24 +249,34 @@ const char* Dictionary::Get(int32_t id, int32_t* length) const {
 }
 
 void Dictionary::Compact() {
-  int64_t total = 0, searched = 0;
+  int64_t total = 0;
   for (DictionaryDataBlock* block = blocks.First(); block; block = blocks.Next()) total += block->used;
-  for (int32_t id = 0; id < count; ++id) searched += entries[id].length;
   auto* packed = new DictionaryDataBlock(int32_t(std::min<int64_t>(total, INT32_MAX)));
-  // Every text is known now: match them all at once against the block as
-  // it grows. Past 2^31 bytes of texts the matcher's nodes would not count.
+  // Long texts are looked up by their windows, which rejects the many that
+  // occur nowhere at a few probes each; the matcher scans for the others.
+  auto windows = std::make_unique<WindowIndex>(packed->capacity);
   std::unique_ptr<TextMatcher> matcher;
-  std::vector<int32_t> keys;
-  if (searched < INT32_MAX) {
+  std::vector<int32_t> keys(static_cast<size_t>(count));
+  // Every text of the ids from on shorter than the limit, matched at once
+  // against the block as it grows. Past 2^31 bytes of texts the matcher's
+  // nodes would not count: the byte search serves instead.
+  auto match = [&](int32_t from, int64_t limit) {
+    int64_t searched = 0;
+    for (int32_t id = from; id < count; ++id)
+      if (entries[id].length < limit) searched += entries[id].length;
+    matcher.reset();
+    if (searched >= INT32_MAX) return;
     // Repeats share their nodes: about the pool's own size is the usual need.
     matcher = std::make_unique<TextMatcher>(int32_t(std::min(searched, total + total / 8)));
-    keys.resize(size_t(count));
-    for (int32_t id = 0; id < count; ++id) {
+    for (int32_t id = from; id < count; ++id) {
       const DictionaryEntry& entry = entries[id];
-      if (entry.length) keys[size_t(id)] = matcher->Add(entry.block->data + entry.offset, entry.length);
+      if (entry.length && entry.length < limit)
+        keys[size_t(id)] = matcher->Add(entry.block->data + entry.offset, entry.length);
     }
     matcher->Finish();
-  }
+    matcher->Scan(packed->data, packed->used);
+  };
+  match(0, WindowIndex::shortest);
   // Runs shared across old block boundaries may not recur here: room for
   // the text, never a lost offset.
   auto append = [packed](const char* text, int32_t length) {
@@ -268,21 +285,44 @@ void Dictionary::Compact() {
           std::max<int64_t>(int64_t(packed->capacity) * 2, int64_t(packed->used) + length), INT32_MAX)));
     return packed->Append(text, length);
   };
+  int64_t freed = 0;
   for (int32_t id = 0; id < count; ++id) {
     DictionaryEntry& entry = entries[id];
-    const char* text = entry.block->data + entry.offset;
-    int32_t offset;
-    if (!matcher) {
-      offset = packed->Add(text, entry.length);
-      if (offset < 0) offset = append(text, entry.length);
-    } else if (int32_t end = entry.length ? matcher->FirstEnd(keys[size_t(id)]) : 0; end >= 0) {
-      offset = end - entry.length;
-    } else {
-      offset = append(text, entry.length);
-      matcher->Scan(text, entry.length);
+    DictionaryDataBlock* block = entry.block;
+    const char* text = block->data + entry.offset;
+    int32_t length = entry.length, offset = -1;
+    if (windows && windows->Spent()) {
+      // Candidates keep failing late: the matcher takes every text from here on.
+      windows.reset();
+      match(id, INT64_MAX);
+    }
+    if (!length) {
+      offset = 0;
+    } else if (windows && length >= WindowIndex::shortest) {
+      offset = windows->Find(packed->data, packed->used, text, length);
+    } else if (matcher) {
+      int32_t end = matcher->FirstEnd(keys[size_t(id)]);
+      offset = end >= 0 ? end - length : -1;
+    } else if (packed->used >= length) {
+      offset = search_boyer_moore(text, length, packed->data, packed->used);
+    }
+    if (offset < 0) {
+      offset = append(text, length);
+      if (matcher) matcher->Scan(text, length);
+      if (windows) windows->Update(packed->data, packed->used);
     }
     entry.block = packed;
     entry.offset = offset;
+    // Texts come block after block in id order: a block whose last text is
+    // placed goes back at once, so the old blocks and the packed one never
+    // both hold the whole pool.
+    if ((id + 1 == count || entries[id + 1].block != block) && blocks.First() == block) {
+      freed += block->capacity;
+      delete blocks.Remove(ListPosition::Front);
+      // Blocks are small pieces of the heap: their pages go back in a few
+      // steps, else the packed block only adds to them.
+      if (freed >= total / 8) sys::return_free_memory(), freed = 0;
+    }
   }
   blocks.Clear();
   blocks.Insert(packed, ListPosition::Back);

@@ -42,6 +42,7 @@ public:
   // keep their bucket count, as the tables written into files must. A
   // growing table keeps each item's full key hash (so a doubling hashes
   // nothing) and buckets items by it: its item type keeps the default HashOf.
+  // Its slots double too, so it may start with a single bucket and slot.
   HashTable(bool owns, bool case_insensitive, int32_t bits = 12, int32_t capacity = 512,
             bool growing_buckets = false)
       : owns(owns),
@@ -224,9 +225,10 @@ private:
     bucketCount = old * 2;
   }
 
-  // Doubles (by at least 512 slots) so that filling a table costs linear time.
+  // Doubles (by at least 512 slots unless the table grows its buckets) so
+  // that filling a table costs linear time.
   void Grow() {
-    int32_t grown = grown_capacity(capacity, kGrowth);
+    int32_t grown = grown_capacity(capacity, growingBuckets ? 1 : kGrowth);
     auto* new_next = new int32_t[grown];
     auto* new_items = new T*[grown];
     if (hashes) {

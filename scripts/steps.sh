@@ -16,11 +16,28 @@ configure() {
   return "$status"
 }
 
+# job_count: how many compiles or tests run at once, TARN_JOBS if set (a positive
+# number), else one per processor.
+job_count() {
+  if [[ -n "${TARN_JOBS:-}" ]]; then
+    if [[ ! "$TARN_JOBS" =~ ^[1-9][0-9]*$ ]]; then
+      echo "TARN_JOBS must be a positive number, not '$TARN_JOBS'" >&2
+      return 1
+    fi
+    echo "$TARN_JOBS"
+  else
+    nproc
+  fi
+}
+
 # build <build dir> [target...]: ninja's progress line on a terminal;
 # elsewhere (logs) a line per tenth of the way. Compiler messages always show.
+# TARN_JOBS reaches the nested fuzz build too, through cmake --build.
 build() {
   local build=$1 targets=() status=0
   shift
+  job_count >/dev/null || return 1
+  [[ -z "${TARN_JOBS:-}" ]] || export CMAKE_BUILD_PARALLEL_LEVEL=$TARN_JOBS
   echo "Building ${*:-everything} in $build"
   (($#)) && targets=(--target "$@")
   if [[ -t 1 ]]; then

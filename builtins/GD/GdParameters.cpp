@@ -53,6 +53,9 @@ std::string_view trimmed(std::string_view word) {
   return word;
 }
 
+// Far beyond any drawing: the block and the elements made for a count stay sane.
+constexpr int32_t kMaximumListCount = 1 << 20;
+
 int32_t member_integer(TnVariable* point, const char* name) {
   return tnVariable_Value_Integer(tnVariable_Struct_Member(name, 1, point, 1));
 }
@@ -81,7 +84,7 @@ gdPoint gd_point_parameter(TnVariable* point) { return {member_integer(point, "x
 template <typename Item>
 Item* gd_array_parameter(TnProgram* program, TnVariable* array, int32_t count, int32_t minimum, TnVariable* result,
                          const char* message, Item (*read)(TnVariable*)) {
-  if (count < minimum || count > tnVariable_ElementsUsed(array) || count > INT32_MAX / int32_t(sizeof(Item))) {
+  if (count < minimum || count > kMaximumListCount) {
     gd_set_error(program, result, "%s", message);
     return nullptr;
   }

@@ -95,8 +95,8 @@ gdPoint gd_point_parameter(TnVariable* point);
 
 // Reads count elements (1..count, made when absent) of a script array into a
 // host block of count items; null with message as the last error and result -1
-// for a count below minimum or beyond the elements the array holds, before
-// anything is made or allocated. The caller frees the block.
+// for a count below minimum or above 2^20, before anything is made or
+// allocated. The caller frees the block.
 template <typename Item>
 Item* gd_array_parameter(TnProgram* program, TnVariable* array, int32_t count, int32_t minimum, TnVariable* result,
                          const char* message, Item (*read)(TnVariable*));

@@ -11,6 +11,10 @@ namespace {
 constexpr int32_t kTableBits = 12;
 constexpr int32_t kTableSlots = 512;
 
+// Most stems keep one or two word forms: their tables start with one bucket
+// and one slot and double both as forms come.
+KeywordTable* new_subkey_table() { return new KeywordTable(true, true, 0, 1, true); }
+
 bool is_space(unsigned char c) { return c < 0x80 && std::isspace(c); }
 bool is_punctuation(unsigned char c) { return c < 0x80 && std::ispunct(c); }
 
@@ -80,7 +84,7 @@ void Keyword::Stem() {
 
 void Keyword::Merge(Keyword* other) {
   weight = add_weights(weight, other->weight);
-  if (!subkeys) subkeys = new_keyword_table();
+  if (!subkeys) subkeys = new_subkey_table();
   if (Keyword* same = subkeys->Find(other->text, other->length)) {
     same->weight = add_weights(same->weight, other->weight);
     delete other;

@@ -14,7 +14,13 @@ namespace sys {
 // flushed first so that the child's lines follow ours. Returns false with
 // errno set when the child could not be started; otherwise *status is its
 // exit status, or -1 when a signal ended it.
+// The child gets our environment, its malloc set to take transparent huge
+// pages (child_environment).
 bool run_program(const std::string& path, const std::vector<std::string>& arguments, int* status);
+
+// The environment (NUL-terminated list) with glibc's malloc.hugetlb=1 added
+// to GLIBC_TUNABLES, unless the list sets malloc.hugetlb already.
+std::vector<std::string> child_environment(const char* const* environment);
 
 // The directory that holds the running program, without a trailing '/'.
 std::string program_directory();

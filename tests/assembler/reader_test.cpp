@@ -81,6 +81,12 @@ const Malformed malformed[] = {
     {".function f\nL_b:\n.endfunction\n\tjmp\tL_b\n", "in.tna:5: AE_333: Label L_b not defined\n"},
     {".string\ts_0\t\"a\nb\"\n\tfoo", "in.tna:3: AE_315: unrecognized operation code: foo\n"},
     {"; pushi\n\tfoo ; x", "in.tna:2: AE_315: unrecognized operation code: foo\n"},
+    // A comment where a token is expected ends in nothing, at the end of the text too.
+    {".ident;", "in.tna:1: AE_322: Expected quoted string, got \n"},
+    {".ident ; x\n", "in.tna:1: AE_322: Expected quoted string, got \n"},
+    {".localized\t\"en\"\t\"n\";", "in.tna:1: AE_322: Expected quoted string, got \n"},
+    {"\ttagerror\t1 ;", "in.tna:1: AE_326: Expected comma, found \n"},
+    {"\ttagerror\t1 ; x\n", "in.tna:1: AE_326: Expected comma, found \n"},
     // Names compare byte for byte, and a function's names end with it.
     {".string\ts_a\t\"x\"\n\tpushc\tS_a", "in.tna:2: AE_302: String constant identifier S_a not found\n"},
     {".string\ts_1\t\"x\"\n\tpushc\ts_10", "in.tna:2: AE_302: String constant identifier s_10 not found\n"},
@@ -239,6 +245,17 @@ TEST(AssemblerReader, ManyLabelsResolveInEveryContext) {
       ASSERT_EQ(int32_t(get_le32(at)), expected) << segment << " " << k;
     }
   }
+}
+
+TEST(AssemblerReader, ACommentEndingAPageSizedFileEndsTheText) {
+  // The mapped file ends on a page boundary: a byte read past it would
+  // leave the mapping, and would show in the message.
+  std::string text = ".ident;";
+  text.resize(4096, 'x');
+  test::Harness harness;
+  test::Assembled assembled = harness.Assemble(text);
+  EXPECT_NE(assembled.result, 0);
+  EXPECT_EQ(assembled.messages, "in.tna:1: AE_322: Expected quoted string, got \n");
 }
 
 TEST(AssemblerReader, LongInputsReadAlikeAfterTheirPagesGoBack) {

@@ -39,6 +39,8 @@ TEST(RoundTrip, EveryCompiledExampleAssemblesAndReadsBack) {
   const std::string bin = TARN_BIN_DIR;
   if (access((bin + "/tnc1").c_str(), X_OK) != 0) GTEST_SKIP() << "tnc1 is not built";
   test::Harness harness;
+  // The examples include their parts by paths from the top directory.
+  ASSERT_EQ(chdir(TARN_SOURCE_DIR), 0);
   std::vector<std::string> sources = files("examples", ".tn");
   ASSERT_FALSE(sources.empty());
   for (const std::string& source : sources) {

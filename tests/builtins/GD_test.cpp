@@ -234,26 +234,71 @@ TEST_F(GdTest, PolygonsFromPointArrays) {
   EXPECT_EQ(Int("gdImageGetPixel", outline, 1, 5), 1);
 }
 
-// Counts that are negative or beyond the array are refused before any element
-// is made or any memory taken.
+// Negative counts, a style of no colours (libgd divides by its length) and
+// counts above 2^20 are refused before any element is made or memory taken.
 TEST_F(GdTest, AbsurdPointAndStyleCountsAreRefused) {
   int32_t image = NewImage(4, 4);
   Script points, style;
   gdtest::set_points(points, {{0, 0}, {3, 3}});
   style.Element(1)->SetValue_Integer(0);
   const std::pair<const char*, int32_t> polygons[] = {
-      {"gdImagePolygon", -1}, {"gdImageOpenPolygon", 3}, {"gdImageFilledPolygon", 2147483647}};
+      {"gdImagePolygon", -1}, {"gdImageOpenPolygon", (1 << 20) + 1}, {"gdImageFilledPolygon", 2147483647}};
   for (auto [name, count] : polygons) {
     EXPECT_EQ(Int(name, image, points.variable, count, 1), -1) << name;
     EXPECT_EQ(LastError(), "Invalid point count");
   }
-  for (int32_t count : {-5, 0, 2, 1 << 30}) {
+  for (int32_t count : {-5, 0, (1 << 20) + 1, 1 << 30}) {
     EXPECT_EQ(Int("gdImageSetStyle", image, style.variable, count), -1) << count;
     EXPECT_EQ(LastError(), "Invalid style count");
   }
   EXPECT_EQ(points.variable->ElementsUsed(), 2);
   EXPECT_EQ(style.variable->ElementsUsed(), 1);
   EXPECT_EQ(Int("gdImagePolygon", image, points.variable, 0, 1), 0) << "no points draw nothing";
+}
+
+// A count above the elements the array holds makes the missing ones: a
+// point made so is (0,0), a colour 0, and the array keeps them.
+TEST_F(GdTest, MissingPointsAndColoursAreMade) {
+  auto create = GD_ORACLE(gdImageCreate);
+  auto allocate = GD_ORACLE(gdImageColorAllocate);
+  auto polygon = GD_ORACLE(gdImagePolygon);
+  auto compare = GD_ORACLE(gdImageCompare);
+  auto png = GD_ORACLE(gdImageCreateFromPngPtr);
+  auto destroy = GD_ORACLE(gdImageDestroy);
+  int32_t image = NewImage(10, 10);
+  Int("gdImageColorAllocate", image, 0, 0, 0);
+  int32_t red = Int("gdImageColorAllocate", image, 255, 0, 0);
+  Script points;
+  gdtest::set_points(points, {{2, 8}, {9, 3}});
+  EXPECT_TRUE(Call("gdImagePolygon", image, points.variable, 3, red)->IsEmpty()) << LastError();
+  ASSERT_EQ(points.variable->ElementsUsed(), 3);
+  Variable* made = points.Element(3);
+  EXPECT_EQ(made->Element(AggregateIndex("x", 1), 0)->Value_Integer(), 0);
+  EXPECT_EQ(made->Element(AggregateIndex("y", 1), 0)->Value_Integer(), 0);
+  Script bytes;
+  Call("gdImagePngMem", image, bytes.variable);
+  std::string written = gdtest::bytes_of(bytes);
+  gdImagePtr ours = png(int(written.size()), written.data());
+  gdImagePtr expected = create(10, 10);
+  allocate(expected, 0, 0, 0);
+  gdPoint corners[] = {{2, 8}, {9, 3}, {0, 0}};
+  polygon(expected, corners, 3, allocate(expected, 255, 0, 0));
+  ASSERT_NE(ours, nullptr);
+  EXPECT_EQ(compare(ours, expected) & GD_CMP_IMAGE, 0);
+  destroy(ours);
+  destroy(expected);
+
+  // On white, so that the colour 0 of the made elements shows.
+  int32_t line = NewImage(6, 1);
+  Int("gdImageColorAllocate", line, 0, 0, 0);
+  int32_t white = Int("gdImageColorAllocate", line, 255, 255, 255);
+  Call("gdImageFilledRectangle", line, 0, 0, 5, 0, white);
+  Script style;
+  style.Element(1)->SetValue_Integer(red = Int("gdImageColorAllocate", line, 255, 0, 0));
+  EXPECT_TRUE(Call("gdImageSetStyle", line, style.variable, 3)->IsEmpty()) << LastError();
+  EXPECT_EQ(style.variable->ElementsUsed(), 3);
+  Call("gdImageLine", line, 0, 0, 5, 0, "gdStyled");
+  for (int x = 0; x < 6; x++) EXPECT_EQ(Int("gdImageGetPixel", line, x, 0), x % 3 ? 0 : red) << x;
 }
 
 TEST_F(GdTest, StyledLine) {

@@ -58,9 +58,11 @@ bool private_mounts() {
 class Logging : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    char pattern[] = "/tmp/tarn_logging_XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    directory = pattern;
+    directory = test::temporary_directory("tarn_logging");
+    if (directory.empty()) {
+      problem = "no temporary directory: " + std::string(std::strerror(errno));
+      return;
+    }
     if (!private_mounts()) {
       problem = "no private mount namespace: " + std::string(std::strerror(errno));
       return;

@@ -4,13 +4,17 @@
 #include <stdlib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
+#include "framework/SplayTree.h"
 #include "framework/Variable.h"
 #include "tests/support/RunProgram.h"
 #include "tests/host/TestHost.h"
@@ -362,6 +366,88 @@ TEST_F(StringTest, HugeWeightsOrderWithoutOverflow) {
   EXPECT_EQ(merge_results(program, &count),
             (std::vector<std::string>{"high 2000000000 1 high:1000000000", "middl 2 1 middle:1",
                                       "low -2000000000 1 low:-1000000000"}));
+}
+
+// Twenty forms of one stem, then the same forms again in reverse, changed in
+// case and punctuation: each keeps its first place and gathers its weight.
+TEST_F(StringTest, MergedWordFormsKeepTheirOrderAsTheyGrow) {
+  const std::vector<std::string> forms = {
+      "general",     "generalities", "generalization", "generalizations", "generalized", "generalizes", "generalizing",
+      "generally",   "generals",     "generate",       "generated",       "generates",   "generation",  "generations",
+      "generative",  "generators",   "generic",        "generically",     "generics",    "generously"};
+  std::string once, again;
+  for (const std::string& form : forms) once += form + " ";
+  for (auto form = forms.rbegin(); form != forms.rend(); ++form) again += "\"" + *form + "\", ";
+  again[1] = 'G';  // "Generously", lower-cased as a form
+  Arguments none;
+  program.Call("keyword_extract_merge_init", none);
+  merge(program, once, 1);
+  merge(program, again, 2);
+  std::string expected = "gener 61 20";
+  for (const std::string& form : forms) expected += " " + form + ":3";
+  int32_t count = 0;
+  EXPECT_EQ(merge_results(program, &count), (std::vector<std::string>{expected}));
+}
+
+// The merge table against a model of it, on the dictionary's words merged one
+// at a time with weights 0 to 4 in turn: stems heaviest first, each with its
+// word forms in order of arrival.
+TEST_F(StringTest, MergedDictionaryMatchesAModel) {
+  struct Stem {
+    std::string text;
+    int32_t weight = 0;
+    std::vector<std::pair<std::string, int32_t>> forms;
+  };
+  std::vector<Stem> stems;
+  std::unordered_map<std::string, size_t> index;
+  std::ifstream list("/usr/share/dict/words");
+  ASSERT_TRUE(list) << "needs /usr/share/dict/words";
+  Arguments none;
+  program.Call("keyword_extract_merge_init", none);
+  int32_t weight = 0;
+  for (std::string word; std::getline(list, word); weight = (weight + 1) % 5) {
+    merge(program, word, weight);
+    std::vector<std::string> stem = extract(program, word);
+    if (stem.empty()) continue;  // a stop word
+    auto [at, added] = index.try_emplace(stem[0], stems.size());
+    if (added) stems.push_back({stem[0], 0, {}});
+    if (weight == 0) continue;
+    Stem& held = stems[at->second];
+    held.weight += added ? 2 * weight : weight;
+    std::string form;
+    for (unsigned char c : word)
+      if (c >= 0x80 || !std::ispunct(c)) form += char(c < 0x80 ? std::tolower(c) : c);
+    auto same = std::find_if(held.forms.begin(), held.forms.end(), [&](const auto& f) { return f.first == form; });
+    if (same != held.forms.end()) same->second += weight;
+    else held.forms.emplace_back(form, weight);
+  }
+  // Equal weights come in the order that the splay tree's insertion rule
+  // gives, so the model orders its stems through one, keyed by -weight.
+  std::vector<int> keys;
+  size_t most_forms = 0;
+  for (const Stem& stem : stems) {
+    keys.push_back(-stem.weight);
+    most_forms = std::max(most_forms, stem.forms.size());
+  }
+  ASSERT_GT(most_forms, 16u) << "some stem's table should have doubled past 16 slots";
+  SplayTree<int, int> by_weight(false);
+  for (int& key : keys) by_weight.Insert(&key);
+  List<int> ordered(false);
+  by_weight.CopyToList(&ordered);
+  std::vector<std::string> expected;
+  for (int* key = ordered.First(); key; key = ordered.Next()) {
+    const Stem& stem = stems[size_t(key - keys.data())];
+    std::string line = stem.text + " " + std::to_string(stem.weight) + " " + std::to_string(stem.forms.size());
+    for (const auto& [form, form_weight] : stem.forms) line += " " + form + ":" + std::to_string(form_weight);
+    expected.push_back(line);
+  }
+  int32_t count = 0;
+  std::vector<std::string> results = merge_results(program, &count);
+  EXPECT_EQ(count, int32_t(stems.size()));
+  ASSERT_EQ(results.size(), expected.size());
+  auto differ = std::mismatch(results.begin(), results.end(), expected.begin());
+  if (differ.first != results.end())
+    ADD_FAILURE() << "result " << differ.first - results.begin() + 1 << ": " << *differ.first << "\nexpected: " << *differ.second;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "tests/support/BuiltinPage.h"
 #include "tests/support/Files.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 
@@ -527,16 +528,15 @@ TEST_F(System, VariablesScopesAndSettings) {
 // A plain TnFOREACH walks with tarn_array_min, tarn_array_max and
 // tarn_array_next: tnc with no option finds them through the registry stand-in.
 TEST(SystemLoop, PlainForEachCompilesWithTncAlone) {
-  char pattern[] = "/tmp/tarn_system_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::filesystem::path root = pattern;
+  test::ScratchDir scratch("tarn_system");
+  const std::filesystem::path& root = scratch.path();
+  ASSERT_FALSE(root.empty());
   test::write_file(root / "page.tn",
                    "<TnFOREACH ITERATOR=\"l.v\" ARRAY=\"l.a\">{l.v}</TnFOREACH>\n");
   auto outcome = test::run_program(TARN_BIN_DIR "/tnc", {"tnc", (root / "page.tn").string()},
                                    {"PATH=/nonexistent", "TMPDIR=" + root.string()});
   EXPECT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_EQ(test::read_file(root / "page.tnc").substr(0, 4), "Tarn");
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -103,6 +103,32 @@ TEST_F(HostileInput, BlocksLeftOpenAtTheEndAreReported) {
   }
 }
 
+// A TnIFDEF in a filter text swapped a stand-in output into the filter's
+// parser, which has none, and lost it; a block a filter text opened stayed
+// open into the next filter.
+TEST_F(HostileInput, FilterBlocksEndWithTheFilter) {
+  const char* unexpected = "@:1: CE_145: Error in filter expression: Found unexpected \"\"\" in expression\n";
+  const struct {
+    const char* source;
+    std::string output;
+  } cases[] = {
+      {"<TnFILTER FILTER='\"{x}\"><TnIFDEF NAME=\"X\">'>", Messages(unexpected)},
+      {"<TnFILTER FILTER='\"{x}\"><TnIFDEF NAME=\"X\"></TnIFDEF>'>", Messages(unexpected)},
+      {"<TnFILTER FILTER='\"{x}\"><TnIFDEF NAME=\"X\">'><TnFILTER FILTER='\"{x}\"></TnIFDEF>'>",
+       Messages(unexpected) +
+           Messages("@:1: CE_145: Error in filter expression: </TnIFDEF> found with no matching </TnIFDEF>\n")},
+      {"<TnFILTER FILTER='\"{x}\"><TnIF EXPR=\"{1}\">'><TnFILTER FILTER='\"{x}\"></TnIF>'>",
+       Messages(unexpected) + Messages("@:1: CE_145: Error in filter expression: </TnIF> found without matching TnIF\n")},
+  };
+  for (const auto& c : cases) {
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{}, {"-d"}, {"-L"}}) {
+      test::Outcome outcome = Compile(c.source, mode);
+      EXPECT_EQ(outcome.status, 1) << c.source << " " << ::testing::PrintToString(mode);
+      EXPECT_EQ(outcome.output, c.output) << c.source << " " << ::testing::PrintToString(mode);
+    }
+  }
+}
+
 // Closed, the same blocks compile.
 TEST_F(HostileInput, ClosedBlocksCompile) {
   for (const char* source : {"<TnASSIGNARRAY NAME=\"g.a\" VALUE=\"1\"><TnMEMBER NAME=\"m\"></TnASSIGNARRAY>",

@@ -77,10 +77,6 @@ TEST(TagOutputs, ExamplesUseEveryTag) {
     }
   }
   used.insert(Tag_Expression);  // names no tag that compiles
-  // Examples are compiled from several working directories, while an
-  // included file is found from the working directory: inclusion has tests
-  // of its own below.
-  used.insert(Tag_Include);
   for (uint32_t id = 0; id <= Tag_Assembly; id++) EXPECT_EQ(used.count(id), 1u) << "tag id " << id;
 }
 

@@ -62,6 +62,7 @@ struct ProbedTable : HashTable<T> {
   using HashTable<T>::items;
   using HashTable<T>::count;
   using HashTable<T>::bucketCount;
+  using HashTable<T>::capacity;
 
   // Every live slot sits in exactly one chain, in its own bucket, and each
   // chain ascends, equal keys in slot order.
@@ -270,6 +271,7 @@ TEST(HashTable, BehavesLikeAModelOfSlotsAndEqualKeys) {
   // Buckets that double as the table fills.
   RunHashTableModel<HashKeyOrder::Table>(true, 1, 2, 6, true);
   RunHashTableModel<HashKeyOrder::Bytes>(false, 2, 4, 7, true);
+  RunHashTableModel<HashKeyOrder::Bytes>(true, 0, 1, 8, true);
 }
 
 TEST(HashTable, GrowingBucketsKeepOneItemPerBucketAtMost) {
@@ -284,6 +286,20 @@ TEST(HashTable, GrowingBucketsKeepOneItemPerBucketAtMost) {
   EXPECT_EQ(growing.HashKey("k7"), int32_t(lookup2_hash("k7", 2, 0) & 4095));
   for (int i = 0; i < 3000; ++i) ASSERT_EQ(growing.Find(("k" + std::to_string(i)).c_str())->id, i);
   growing.ExpectChainsOrdered();
+}
+
+// A growing table may start with one bucket and one slot: its memory stays
+// proportional to what it holds.
+TEST(HashTable, GrowingTableFromOneSlotDoublesItsSlots) {
+  using T = Item<HashKeyOrder::Bytes>;
+  ProbedTable<T> table(true, true, 0, 1, true);
+  for (int i = 0; i < 1000; ++i) {
+    table.Insert(new T(std::to_string(i), i));
+    ASSERT_LE(table.capacity, 2 * table.count);
+    ASSERT_LE(table.bucketCount, 2 * table.count);
+  }
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(table.Find(std::to_string(i).c_str())->id, i);
+  table.ExpectChainsOrdered();
 }
 
 TEST(HashTable, GrowingBucketsSurviveClearAndRefill) {

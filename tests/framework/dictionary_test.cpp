@@ -263,6 +263,60 @@ TEST(Dictionary, CompactPlacesEachTextAtItsFirstOccurrence) {
   }
 }
 
+// Long texts, around and well past the length from which windows find them:
+// fresh ones, pieces of the texts so far (inside one text or across two),
+// repeats, and near misses that differ in one byte.
+std::vector<std::string> long_texts(std::mt19937& random, int count, int alphabet) {
+  std::vector<std::string> texts;
+  std::string all;
+  for (int i = 0; i < count; ++i) {
+    size_t length = 20 + random() % 140;
+    std::string text;
+    switch (all.size() < 400 ? 0 : random() % 4) {
+      case 0:
+        for (size_t k = 0; k < length; ++k) text += char('a' + random() % size_t(alphabet));
+        break;
+      case 1: text = all.substr(random() % (all.size() - length), length); break;
+      case 2: text = texts[random() % texts.size()]; break;
+      default:
+        text = all.substr(random() % (all.size() - length), length);
+        text[random() % length] ^= 1;
+        break;
+    }
+    all += text;
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST(Dictionary, CompactPlacesLongTextsAtTheirFirstOccurrence) {
+  std::mt19937 random(13);
+  for (int round = 0; round < 12; ++round) {
+    auto texts = long_texts(random, 400, 2 + round % 6);
+    Dictionary pool;
+    for (auto& text : texts) pool.Add(text.data(), int32_t(text.size()));
+    pool.Compact();
+    ASSERT_EQ(dict_section(pool), plain_packing(texts)) << round;
+  }
+}
+
+// Long texts whose every window recurs all over the pool, so that candidates
+// fail late, mixed with short ones: the matcher takes over midway, with the
+// placements unchanged.
+TEST(Dictionary, CompactOfTextsWhoseWindowsRecurEverywhere) {
+  std::mt19937 random(17);
+  auto texts = long_texts(random, 300, 3);
+  for (int i = 0; i < 500; ++i) {
+    std::string run(size_t(60 + i % 37), 'a');
+    texts.push_back(run + char('b' + i % 3) + std::to_string(i % 150) + run);
+    texts.push_back(std::string(size_t(1 + i % 40), 'a') + char('b' + i % 4));
+  }
+  Dictionary pool;
+  for (auto& text : texts) pool.Add(text.data(), int32_t(text.size()));
+  pool.Compact();
+  EXPECT_EQ(dict_section(pool), plain_packing(texts));
+}
+
 TEST(Dictionary, AddsAfterCompactKeepSearchingThePackedBlock) {
   Dictionary pool;
   pool.Add("hello world");

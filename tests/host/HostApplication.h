@@ -38,9 +38,7 @@ private:
 class NetworkHostApplication : public HostApplication {
 public:
   explicit NetworkHostApplication(void* host_module) : HostApplication(host_module), network(this) {}
-  ~NetworkHostApplication() override {
-    if (ssl_routines[0]) reinterpret_cast<void (*)(void*)>(testhost::ssl_routine("SSL_CTX_free"))(ssl_routines[0]);
-  }
+  ~NetworkHostApplication() override { testhost::release_ssl_context(ssl_routines[0]); }
 
   NetworkManager* GetNetworkManager() override { return &network; }
 
@@ -66,6 +64,7 @@ public:
       return 0;
     }
     verify(context, 1 /* SSL_VERIFY_PEER */, nullptr);
+    testhost::hold_ssl_context(context);
     ssl_routines[0] = context;
     return 1;
   }

@@ -134,6 +134,16 @@ const Shim shims[] = {
     {"HMAC_Final", reinterpret_cast<void*>(&hmac_final)},
 };
 
+// The contexts held; made when the library loads, so it ends after every holder.
+std::vector<void*> held_contexts;
+void (*free_context)(void*) = nullptr;
+
+// OpenSSL's exit hook, run before its clean-up frees what a context uses.
+void free_held_contexts() {
+  for (void* context : held_contexts) free_context(context);
+  held_contexts.clear();
+}
+
 }  // namespace
 
 void* ssl_routine(const char* name) {
@@ -154,5 +164,21 @@ void hide_ssl_routine(const std::string& name) {
 }
 
 void hide_ssl_routines(const std::vector<std::string>& names) { libraries().hidden = names; }
+
+void hold_ssl_context(void* context) {
+  if (!free_context) {
+    free_context = reinterpret_cast<void (*)(void*)>(libraries().Find("SSL_CTX_free"));
+    reinterpret_cast<int (*)(void (*)())>(libraries().Find("OPENSSL_atexit"))(free_held_contexts);
+  }
+  held_contexts.push_back(context);
+}
+
+void release_ssl_context(void* context) {
+  // Gone from the list when OpenSSL's exit hook has freed it already.
+  auto held = std::find(held_contexts.begin(), held_contexts.end(), context);
+  if (held == held_contexts.end()) return;
+  held_contexts.erase(held);
+  free_context(context);
+}
 
 }  // namespace testhost

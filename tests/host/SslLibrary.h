@@ -17,5 +17,11 @@ void hide_ssl_routine(const std::string& name);
 // Hides several routines at once, in place of those hidden before.
 void hide_ssl_routines(const std::vector<std::string>& names);
 
+// An SSL_CTX that an application holds, freed by release_ssl_context or, when
+// its holder ends after OpenSSL (a static, at exit), as OpenSSL's own
+// clean-up begins.
+void hold_ssl_context(void* context);
+void release_ssl_context(void* context);
+
 }  // namespace testhost
 #pragma GCC visibility pop

@@ -2,6 +2,7 @@
 // scripted loopback server.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "framework/BuiltinInterface.h"
@@ -83,6 +84,29 @@ TEST_F(HttpEntriesTest, CutBodyReportsItsError) {
   EXPECT_STREQ(tnHTTPResponse_Error(response, &length), "Read Error: Connection closed by remote host");
   EXPECT_EQ(length, 44);
   tnHTTPResponse_Close(response);
+}
+
+// An HTTPS request the server refuses (it speaks plain HTTP), then the
+// program's normal end: the exit status is 0 only if the host's application,
+// a static ended after OpenSSL's own clean-up at exit, no longer frees its
+// TLS context then.
+[[noreturn]] void refused_https_request_then_exit() {
+  bool refused;
+  {
+    LoopbackServer plain({{"HTTP/1.0 400 Bad Request\r\n\r\n"}}, true, 1, false);
+    testhost::Program program;
+    std::string url = "https://127.0.0.1:" + std::to_string(plain.Port()) + "/";
+    refused = !tnNetwork_HTTP_Request(program.Handle(), "GET", url.c_str(), 1.1, nullptr, nullptr, 0) &&
+              testhost::http_request_error().rfind("Error establishing SSL connection: ", 0) == 0;
+  }
+  std::exit(refused ? 0 : 2);
+}
+
+TEST(HttpsEntries, AProgramThatMadeAnHttpsRequestEndsNormally) {
+  // A fresh process, so that OpenSSL starts after the host's application as
+  // in a program whose first request is this one.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(refused_https_request_then_exit(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

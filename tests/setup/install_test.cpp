@@ -21,13 +21,22 @@ constexpr uid_t unprivileged = 65534;  // nobody, when the tests run as root
 const char registry_key[] = "[HKEY_LOCAL_MACHINE\\Software\\Tarn\\Tarn Script Compiler]\n";
 const fs::path manifest = fs::path(TARN_BUILD_DIR) / "install_manifest.txt";
 
-// Runs a command as an ordinary user: the tests' own, or nobody under root.
-test::Outcome run_as_user(std::vector<std::string> arguments, const std::vector<std::string>& env) {
-  if (geteuid() == 0) {
-    std::string id = std::to_string(unprivileged);
+// Runs a command as the given user: the tests' own, or another one under root.
+test::Outcome run_as(uid_t user, std::vector<std::string> arguments, const std::vector<std::string>& env) {
+  if (user != geteuid()) {
+    std::string id = std::to_string(user);
     arguments.insert(arguments.begin(), {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"});
   }
   return test::run_program(arguments.front(), arguments, env);
+}
+
+// Who installs: an ordinary user, nobody under root. A build in a directory
+// nobody may pass (a clone in a 0700 directory, root's home) cannot be
+// installed by nobody, so root installs it, as it would in real life.
+uid_t installer() {
+  if (geteuid() != 0) return geteuid();
+  test::Outcome reach = run_as(unprivileged, {"/usr/bin/test", "-r", TARN_BUILD_DIR "/cmake_install.cmake"}, {});
+  return reach.status == 0 ? unprivileged : geteuid();
 }
 
 // Every file the last installation wrote, from the manifest cmake keeps.
@@ -45,18 +54,19 @@ TEST(Install, IntoAPrefixOfOnesOwnAndStagedWithDestdir) {
   fs::path prefix = scratch / "prefix", work = scratch / "work";
   fs::create_directories(work);
   test::write_file(work / "page.tn", "<TnASSIGN NAME=\"l.n\" VALUE=\"{2 * 21}\"><p>text</p>\n");
-  if (geteuid() == 0) {
+  const uid_t user = installer();
+  if (user != geteuid()) {
     // The user may write the scratch directory and the build's manifest, nothing else.
     for (const fs::path& path : {scratch.path(), work, work / "page.tn"})
-      ASSERT_EQ(chown(path.c_str(), unprivileged, unprivileged), 0);
+      ASSERT_EQ(chown(path.c_str(), user, user), 0);
     test::write_file(manifest, "");
-    ASSERT_EQ(chown(manifest.c_str(), unprivileged, unprivileged), 0);
-    if (run_as_user({"/usr/bin/test", "-w", work.string()}, {}).status != 0)
+    ASSERT_EQ(chown(manifest.c_str(), user, user), 0);
+    if (run_as(user, {"/usr/bin/test", "-w", work.string()}, {}).status != 0)
       GTEST_SKIP() << "the user cannot reach " << work << " (a private TMPDIR?)";
   }
 
-  test::Outcome install = run_as_user({TARN_CMAKE, "--install", TARN_BUILD_DIR, "--prefix", prefix.string()},
-                                      {"PATH=/usr/bin:/bin"});
+  test::Outcome install = run_as(user, {TARN_CMAKE, "--install", TARN_BUILD_DIR, "--prefix", prefix.string()},
+                                 {"PATH=/usr/bin:/bin"});
   ASSERT_EQ(install.status, 0) << install.output;
   EXPECT_EQ(test::read_file(prefix / "etc/tarn/registry"),
             std::string(registry_key) + "Builtin Directory=" + (prefix / "lib/tarn").string() + "\n");
@@ -65,14 +75,14 @@ TEST(Install, IntoAPrefixOfOnesOwnAndStagedWithDestdir) {
 
   // From another directory, with neither PATH to the programs nor TNC_LIB.
   ASSERT_EQ(chdir(work.c_str()), 0);
-  test::Outcome compile = run_as_user({(prefix / "bin/tnc").string(), "page.tn"}, {"PATH=/usr/bin:/bin"});
+  test::Outcome compile = run_as(user, {(prefix / "bin/tnc").string(), "page.tn"}, {"PATH=/usr/bin:/bin"});
   EXPECT_EQ(compile.status, 0) << compile.output;
   EXPECT_EQ(compile.output, "");
   EXPECT_EQ(test::read_file(work / "page.tnc").substr(0, 4), "Tarn");
 
   // DESTDIR stages the files; what they name is the prefix they will have.
   fs::path stage = scratch / "stage";
-  test::Outcome staged = run_as_user({TARN_CMAKE, "--install", TARN_BUILD_DIR, "--prefix", "/opt/tarn"},
+  test::Outcome staged = run_as(user, {TARN_CMAKE, "--install", TARN_BUILD_DIR, "--prefix", "/opt/tarn"},
                                      {"PATH=/usr/bin:/bin", "DESTDIR=" + stage.string()});
   ASSERT_EQ(staged.status, 0) << staged.output;
   EXPECT_EQ(test::read_file(stage / "opt/tarn/etc/tarn/registry"),

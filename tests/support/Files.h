@@ -26,7 +26,7 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
 // none could be made. The caller removes it.
 inline std::string temporary_directory(const char* prefix = "tarn") {
   const char* root = std::getenv("TMPDIR");
-  std::string pattern = std::string(root ? root : "/tmp") + "/" + prefix + ".XXXXXX";
+  std::string pattern = std::string(root && *root ? root : "/tmp") + "/" + prefix + ".XXXXXX";
   char* made = mkdtemp(pattern.data());
   return made ? std::string(made) : std::string();
 }

@@ -1,5 +1,6 @@
 // A test's own directory: made fresh under $TMPDIR (else /tmp) with a name
 // unique to this run, and removed with everything in it when the object goes.
+// Under CTest, $TMPDIR is already the test's own (see TestMain.cpp).
 #pragma once
 
 #include <stdlib.h>
@@ -11,6 +12,20 @@
 
 namespace test {
 
+// Removes a directory and everything in it, even where a test took its own
+// rights away to provoke failures.
+inline void remove_tree(const std::filesystem::path& root) {
+  std::error_code ignored;
+  std::filesystem::permissions(root, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                               ignored);
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+    if (it->is_directory(ignored) && !it->is_symlink(ignored))
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                   ignored);
+  std::filesystem::remove_all(root, ignored);
+}
+
 class ScratchDir {
 public:
   // label starts the directory's name, so that a leftover shows whose it is.
@@ -20,17 +35,7 @@ public:
     if (mkdtemp(pattern.data())) root = std::filesystem::path(pattern).lexically_normal();
   }
   ~ScratchDir() {
-    if (root.empty()) return;
-    std::error_code ignored;
-    // A test may have taken its own rights away to provoke failures.
-    std::filesystem::permissions(root, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                 ignored);
-    for (auto it = std::filesystem::recursive_directory_iterator(root, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
-      if (it->is_directory(ignored))
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(root, ignored);
+    if (!root.empty()) remove_tree(root);
   }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;

@@ -25,7 +25,7 @@ protected:
   void SetUp() override {
     ASSERT_FALSE(root.empty());
     fs::create_directories(root / "tmp");
-    fs::copy(fs::path(TARN_SOURCE_DIR) / "examples", root / "examples");
+    fs::copy(fs::path(TARN_SOURCE_DIR) / "examples", root / "examples", fs::copy_options::recursive);
     ASSERT_EQ(chdir(root.c_str()), 0);
   }
 

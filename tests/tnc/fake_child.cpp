@@ -1,6 +1,7 @@
 // Stands in for tnc1 and tnasm: appends its arguments to $FAKE_LOG, one line
-// per run with the arguments separated by '|', writes its -o file, and fails
-// when $FAKE_FAIL names it.
+// per run with the arguments separated by '|' (then GLIBC_TUNABLES, when
+// $FAKE_TUNABLES is set), writes its -o file, and fails when $FAKE_FAIL
+// names it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,8 @@ int main(int argc, char** argv) {
   const char* name = strrchr(argv[0], '/') ? strrchr(argv[0], '/') + 1 : argv[0];
   if (FILE* log = fopen(getenv("FAKE_LOG"), "a")) {
     for (int i = 0; i < argc; ++i) fprintf(log, "%s%s", i ? "|" : "", i ? argv[i] : name);
+    const char* tunables = getenv("GLIBC_TUNABLES");
+    if (getenv("FAKE_TUNABLES")) fprintf(log, "|GLIBC_TUNABLES=%s", tunables ? tunables : "(unset)");
     fputc('\n', log);
     fclose(log);
   }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -118,6 +119,31 @@ TEST_F(Frontend, StopsAtTheFirstFailingInput) {
   EXPECT_EQ(Tnc({Path("a.src")}, {"FAKE_FAIL=tnasm"}).status, 1);
   EXPECT_EQ(Runs().size(), 2u);
   EXPECT_TRUE(fs::is_empty(root / "tmp"));
+}
+
+TEST_F(Frontend, ChildrenTakeHugePagesAndKeepTheUsersTunables) {
+  struct Case {
+    std::vector<std::string> env;
+    std::string seen;
+  };
+  const Case cases[] = {
+      {{}, "glibc.malloc.hugetlb=1"},
+      {{"GLIBC_TUNABLES="}, "glibc.malloc.hugetlb=1"},
+      {{"GLIBC_TUNABLES=glibc.malloc.check=0"}, "glibc.malloc.check=0:glibc.malloc.hugetlb=1"},
+      {{"GLIBC_TUNABLES=glibc.malloc.hugetlb=0"}, "glibc.malloc.hugetlb=0"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(root / "log");
+    std::vector<std::string> env = c.env;
+    env.push_back("FAKE_TUNABLES=1");
+    ASSERT_EQ(Tnc({Path("a.src")}, env).status, 0);
+    auto runs = Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    for (const std::string& run : runs) {
+      std::string tail = "|GLIBC_TUNABLES=" + c.seen;
+      EXPECT_EQ(run.substr(run.size() - std::min(run.size(), tail.size())), tail) << run;
+    }
+  }
 }
 
 TEST_F(Frontend, EngineVersion) {
