@@ -285,7 +285,11 @@ void Dictionary::Compact() {
           std::max<int64_t>(int64_t(packed->capacity) * 2, int64_t(packed->used) + length), INT32_MAX)));
     return packed->Append(text, length);
   };
-  int64_t freed = 0;
+  // Blocks are small pieces of the heap. When they are a large part of it,
+  // their pages go back in a few steps, else the packed block only adds to
+  // them; when they are a small part, the pages faulted in again afterwards
+  // cost more than they save.
+  int64_t freed = 0, giveBack = total * 4 >= int64_t(sys::heap_in_use()) ? total / 8 : INT64_MAX;
   for (int32_t id = 0; id < count; ++id) {
     DictionaryEntry& entry = entries[id];
     DictionaryDataBlock* block = entry.block;
@@ -319,9 +323,7 @@ void Dictionary::Compact() {
     if ((id + 1 == count || entries[id + 1].block != block) && blocks.First() == block) {
       freed += block->capacity;
       delete blocks.Remove(ListPosition::Front);
-      // Blocks are small pieces of the heap: their pages go back in a few
-      // steps, else the packed block only adds to them.
-      if (freed >= total / 8) sys::return_free_memory(), freed = 0;
+      if (freed >= giveBack) sys::return_free_memory(), freed = 0;
     }
   }
   blocks.Clear();
