@@ -2,6 +2,7 @@
 // template source (never copied) with its first and last lines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -39,6 +40,9 @@ public:
   tcParseTree(const tcParseTree&) = delete;
   tcParseTree& operator=(const tcParseTree&) = delete;
   virtual ~tcParseTree() = default;
+  // From the parse's own pool (NodePool.cpp).
+  static void* operator new(size_t size);
+  static void operator delete(void* node, size_t size);
   virtual NodeKind Kind() = 0;
   // Makes child part of this node; returns this node.
   virtual tcParseTree* AddChild(tcParseTree* child);
