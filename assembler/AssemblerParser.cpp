@@ -19,6 +19,19 @@ constexpr int32_t language_bits = 12;
 constexpr int32_t language_capacity = 8;
 constexpr uint32_t disable_logging_flag = 0x01;
 
+// The number n of a string name written s_n (n in decimal without leading
+// zeros, under 2^20), as tnc1 names its strings, else -1: those names need
+// no record of their own, only a slot in a vector.
+int32_t string_number(const char* text, int32_t length) {
+  if (length < 3 || length > 9 || text[0] != 's' || text[1] != '_' || (text[2] == '0' && length > 3)) return -1;
+  int32_t number = 0;
+  for (int32_t i = 2; i < length; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    number = number * 10 + (text[i] - '0');
+  }
+  return number < (1 << 20) ? number : -1;
+}
+
 }  // namespace
 
 AssemblerParser::AssemblerParser(AssemblerApplication* application, File* input, const char* fileName,
@@ -64,6 +77,13 @@ int32_t AssemblerParser::OnLocal(const char* identifier, int32_t identifierLengt
 
 int32_t AssemblerParser::OnString(const char* identifier, int32_t identifierLength, const char* text,
                                   int32_t length) {
+  if (int32_t number = string_number(identifier, identifierLength); number >= 0) {
+    if (size_t(number) < numberedStrings.size() && numberedStrings[size_t(number)] >= 0)
+      return ReportError(311, "Duplicate string identifier \"" + String(identifier, identifierLength) + "\"");
+    if (size_t(number) >= numberedStrings.size()) numberedStrings.resize(size_t(number) + 1, -1);
+    numberedStrings[size_t(number)] = names.Add(text, length);
+    return 0;
+  }
   uint32_t hash = PlaceHolderTable::HashOf(identifier, identifierLength);
   if (stringIdentifiers.Find(identifier, identifierLength, hash))
     return ReportError(311, "Duplicate string identifier \"" + String(identifier, identifierLength) + "\"");
@@ -103,7 +123,15 @@ int32_t AssemblerParser::OnOperand(const char* text, int32_t length, int32_t, in
       currentContext->EmitDouble(error ? 0.0 : value);
       return 0;
     }
-    case OperandString: return Lookup(stringIdentifiers, text, length, 302, "String constant identifier ");
+    case OperandString:
+      if (int32_t number = string_number(text, length); number >= 0) {
+        if (size_t(number) < numberedStrings.size() && numberedStrings[size_t(number)] >= 0) {
+          currentContext->EmitInt32(numberedStrings[size_t(number)]);
+          return 0;
+        }
+        return ReportError(302, "String constant identifier " + String(text, length) + " not found");
+      }
+      return Lookup(stringIdentifiers, text, length, 302, "String constant identifier ");
     case OperandSystem: return Lookup(systemIdentifiers, text, length, 303, "System variable identifier ");
     case OperandGlobal: return Lookup(globalIdentifiers, text, length, 304, "Global variable identifier ");
     case OperandLocal: return currentContext->EmitLocalReference(text, length);
@@ -229,6 +257,7 @@ void AssemblerParser::ReleaseNames() {
   for (FunctionContext* context = contexts.First(); context; context = contexts.Next()) context->Release();
   for (PlaceHolderTable* table : {&globalIdentifiers, &systemIdentifiers, &functionNames, &stringIdentifiers})
     table->Clear();
+  std::vector<int32_t>().swap(numberedStrings);
   std::vector<ResolvablePlaceHolder*>().swap(calls);
   arena.Release();
   functionArena.Release();

@@ -72,6 +72,7 @@ private:
   PlaceHolderTable systemIdentifiers{&arena};
   PlaceHolderTable functionNames{&arena};
   PlaceHolderTable stringIdentifiers{&arena};
+  std::vector<int32_t> numberedStrings;  // pool ids of the names s_n by n; -1: none
   std::vector<ResolvablePlaceHolder*> calls;  // in call order
   program::FunctionManager* functions;
   program::Function* currentFunction = nullptr;

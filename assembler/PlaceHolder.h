@@ -22,7 +22,6 @@ public:
                                     int32_t operandNumber = 0);
   ResolvablePlaceHolder(const ResolvablePlaceHolder&) = delete;
   ResolvablePlaceHolder& operator=(const ResolvablePlaceHolder&) = delete;
-  virtual ~ResolvablePlaceHolder() = default;
 
   char* name;  // arena copy with a NUL: the key in tables
   int32_t length;

@@ -54,6 +54,63 @@ void BM_TemplateCompile(benchmark::State& state) {
 }
 BENCHMARK(BM_TemplateCompile)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Blocks or groups nested depth deep: the template, and whether the nesting
+// lies in one expression.
+struct Nesting {
+  const char* name;
+  const char* open;
+  const char* inner;
+  const char* close;
+};
+const Nesting nestings[] = {
+    {"if", "<tnt:if expr='a'>", "x", "</tnt:if>"},
+    {"while", "<tnt:while expr='a'>", "x", "</tnt:while>"},
+    {"foreach", "<tnt:foreach iterator='i' array='a'>", "&tnt:i;", "</tnt:foreach>"},
+    {"item", "<tnt:item name='a'>", "x", "</tnt:item>"},
+    {"group", "(", "1", ")"},
+};
+
+std::string nested(const Nesting& nesting, int64_t depth) {
+  bool expression = std::string(nesting.name) == "group";
+  std::string out = expression ? "<tnt:eval expr='" : "";
+  for (int64_t i = 0; i < depth; i++) out += nesting.open;
+  out += nesting.inner;
+  for (int64_t i = 0; i < depth; i++) out += nesting.close;
+  if (expression) out += "'/>";
+  return out;
+}
+
+// range(0): the nesting, range(1): its depth, range(2): 1 compile, 0 dump.
+// Items are nesting levels, so items per second compare the depths.
+void BM_TemplateNested(benchmark::State& state) {
+  testhost::Program program;
+  if (!program.Load(std::string(TARN_LIB_DIR) + "/TNBTemplate.so")) {
+    state.SkipWithError("TNBTemplate.so not built");
+    return;
+  }
+  const Nesting& nesting = nestings[state.range(0)];
+  std::string source = nested(nesting, state.range(1));
+  bool compile = state.range(2) != 0;
+  state.SetLabel(std::string(nesting.name) + (compile ? " compile" : " dump"));
+  for (auto _ : state) {
+    auto* text = new Variable("s", 1, source.data(), int32_t(source.size()));
+    auto* items = new Variable("i", 1);
+    auto* errors = new Variable("e", 1);
+    testhost::Arguments arguments;
+    if (compile) arguments.Text("bench").Add(text).Add(items).Text("bench.tnc").Add(errors);
+    else arguments.Add(text).Add(errors);
+    Variable* result = program.Call(compile ? "tarn_template_compile_itemlist" : "tarn_template_compile_dump", arguments);
+    if (result->Value_Integer() != 1) state.SkipWithError(errors->Value().CStr());
+    program.output.clear();
+    for (Variable* v : {text, items, errors}) v->Release();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(1));
+}
+BENCHMARK(BM_TemplateNested)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1000, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 void BM_TncPage(benchmark::State& state) {
   std::filesystem::path directory = std::filesystem::temp_directory_path() / ("template_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(directory);

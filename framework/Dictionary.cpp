@@ -249,6 +249,9 @@ const char* Dictionary::Get(int32_t id, int32_t* length) const {
 }
 
 void Dictionary::Compact() {
+  // What the caller freed before packing (an assembler's names) goes back
+  // once, before the packed block and the indexes take fresh pages.
+  sys::return_free_memory();
   int64_t total = 0;
   for (DictionaryDataBlock* block = blocks.First(); block; block = blocks.Next()) total += block->used;
   auto* packed = new DictionaryDataBlock(int32_t(std::min<int64_t>(total, INT32_MAX)));
@@ -285,7 +288,11 @@ void Dictionary::Compact() {
           std::max<int64_t>(int64_t(packed->capacity) * 2, int64_t(packed->used) + length), INT32_MAX)));
     return packed->Append(text, length);
   };
-  int64_t freed = 0;
+  // Blocks are small pieces of the heap. When they are a large part of it,
+  // their pages go back in a few steps, else the packed block only adds to
+  // them; when they are a small part, the pages faulted in again afterwards
+  // cost more than they save.
+  int64_t freed = 0, giveBack = total * 4 >= int64_t(sys::heap_in_use()) ? total / 8 : INT64_MAX;
   for (int32_t id = 0; id < count; ++id) {
     DictionaryEntry& entry = entries[id];
     DictionaryDataBlock* block = entry.block;
@@ -319,9 +326,7 @@ void Dictionary::Compact() {
     if ((id + 1 == count || entries[id + 1].block != block) && blocks.First() == block) {
       freed += block->capacity;
       delete blocks.Remove(ListPosition::Front);
-      // Blocks are small pieces of the heap: their pages go back in a few
-      // steps, else the packed block only adds to them.
-      if (freed >= total / 8) sys::return_free_memory(), freed = 0;
+      if (freed >= giveBack) sys::return_free_memory(), freed = 0;
     }
   }
   blocks.Clear();

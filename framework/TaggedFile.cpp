@@ -18,6 +18,8 @@ const char unexpected_end[] = "Unexpected end of file";
 // The writer patches the header and directory in place: a pipe cannot seek,
 // and a device such as /dev/null claims to but stays at offset 0.
 const char not_seekable[] = "File is not seekable";
+// A write that took no byte and gave no reason.
+const char short_write[] = "Short write";
 
 constexpr int32_t row_size = 12;
 constexpr int32_t directory_step = 16;
@@ -79,11 +81,17 @@ bool TaggedFile::SeekTo(uint64_t position) {
 
 bool TaggedFile::Create(const char* path, const uint8_t* signature, uint32_t version) {
   CloseFile();
-  file = fileManager->Open(path, flags_create);
-  if (!file) {
+  File* opened = fileManager->Open(path, flags_create);
+  if (!opened) {
     SetError(fileManager->Error());
     return false;
   }
+  return Create(opened, path, signature, version);
+}
+
+bool TaggedFile::Create(File* opened, const char* path, const uint8_t* signature, uint32_t version) {
+  CloseFile();
+  file = opened;
   this->path.Assign(path);
   magic = tagged_file_magic;
   this->version = version ? version : tagged_file_version;
@@ -113,7 +121,8 @@ void TaggedFile::BeginSection(uint32_t tag) {
 bool TaggedFile::WriteOut(const void* buffer, int32_t length) {
   for (int32_t done = 0; done < length;) {
     int32_t n = file->Write(static_cast<const uint8_t*>(buffer) + done, length - done);
-    if (n <= 0) return FailWithFileError();
+    if (n < 0) return FailWithFileError();
+    if (n == 0) return Fail(file->Error().length ? file->Error().CStr() : short_write);
     done += n;
   }
   return true;
@@ -168,8 +177,7 @@ bool TaggedFile::WriteHeader() {
   put_le32(header + 24, directoryOffset);
   put_le32(header + 28, sectionCount);
   if (!SeekTo(0)) return Fail(not_seekable);
-  if (file->Write(header, sizeof header) != int32_t(sizeof header)) return FailWithFileError();
-  return true;
+  return WriteOut(header, sizeof header);
 }
 
 bool TaggedFile::WriteDirectory() {
@@ -181,9 +189,7 @@ bool TaggedFile::WriteDirectory() {
     put_le32(&rows[i * row_size + 4], directory[i].offset);
     put_le32(&rows[i * row_size + 8], directory[i].length);
   }
-  int32_t length = int32_t(sectionCount * row_size);
-  if (file->Write(rows.get(), length) != length) return FailWithFileError();
-  return true;
+  return WriteOut(rows.get(), int32_t(sectionCount * row_size));
 }
 
 bool TaggedFile::Finish() {

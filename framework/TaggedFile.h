@@ -52,6 +52,8 @@ public:
 
   // Writing
   bool Create(const char* path, const uint8_t* signature, uint32_t version);
+  // The same into a file already open for writing, which it takes over; path names it.
+  bool Create(File* opened, const char* path, const uint8_t* signature, uint32_t version);
   void BeginSection(uint32_t tag);
   int32_t Write(const void* buffer, int32_t length);
   int32_t EndSection();

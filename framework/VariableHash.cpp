@@ -130,16 +130,19 @@ int32_t VariableHash::FindOwn(const char* name, int32_t length) const {
   return -1;
 }
 
+bool VariableHash::SortsAfter(int32_t at, const char* name, int32_t length) const {
+  int32_t atLength;
+  const char* atName = NameOf(at, &atLength);
+  return atLength > length || (atLength == length && compare_nocase(atName, name, uint32_t(length)) > 0);
+}
+
 void VariableHash::Link(int32_t index, const char* name, int32_t length) {
   if (!buckets) buckets = filled_array(bucketCount, -1);
   int32_t& head = buckets[BucketOf(name, length)];
   if (head == -1) ++usedBuckets;
   int32_t* link = &head;
-  for (; *link != -1; link = &next[*link]) {
-    int32_t atLength;
-    const char* atName = NameOf(*link, &atLength);
-    if (atLength > length || (atLength == length && compare_nocase(atName, name, uint32_t(length)) > 0)) break;
-  }
+  for (; *link != -1; link = &next[*link])
+    if (SortsAfter(*link, name, length)) break;
   next[index] = *link;
   *link = index;
 }
@@ -165,6 +168,45 @@ int32_t VariableHash::Insert(int32_t nameId, const char* name, int32_t length, V
 }
 
 int32_t VariableHash::InsertId(int32_t nameId) { return Insert(nameId, nullptr, -1, nullptr); }
+
+// The chains come out as linking the names one by one would make them: each
+// new name after the names of its chain that do not sort after it.
+void VariableHash::InsertIds(const std::vector<int32_t>& nameIds) {
+  struct Added {
+    uint32_t bucket;
+    int32_t index;
+    const char* name;
+    int32_t length;
+  };
+  std::vector<Added> added;
+  added.reserve(nameIds.size());
+  for (int32_t nameId : nameIds) {
+    if (count == capacity) Grow();
+    int32_t length = -1;
+    const char* text = NameText(nameId, nullptr, &length);
+    entries[count] = {nameId, ScopeLevel(), nullptr};
+    added.push_back({BucketOf(text, length), count++, text, length});
+  }
+  std::stable_sort(added.begin(), added.end(), [](const Added& a, const Added& b) {
+    if (a.bucket != b.bucket) return a.bucket < b.bucket;
+    if (a.length != b.length) return a.length < b.length;
+    return compare_nocase(a.name, b.name, uint32_t(a.length)) < 0;
+  });
+  if (!buckets) buckets = filled_array(bucketCount, -1);
+  int32_t* link = nullptr;
+  for (size_t i = 0; i < added.size(); ++i) {
+    const Added& entry = added[i];
+    if (i == 0 || entry.bucket != added[i - 1].bucket) {
+      link = &buckets[entry.bucket];
+      if (*link == -1) ++usedBuckets;
+    }
+    for (; *link != -1; link = &next[*link])
+      if (SortsAfter(*link, entry.name, entry.length)) break;
+    next[entry.index] = *link;
+    *link = entry.index;
+    link = &next[entry.index];
+  }
+}
 
 int32_t VariableHash::InsertName(const char* name, int32_t length) { return Insert(-1, name, length, nullptr); }
 

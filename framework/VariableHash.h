@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/List.h"
 #include "framework/Stack.h"
@@ -38,6 +39,9 @@ public:
   virtual ~VariableHash();
   virtual int32_t Insert(int32_t nameId, const char* name, int32_t length, Variable* variable);
   virtual int32_t InsertId(int32_t nameId);
+  // InsertId for each name in order, linking each chain once: many names cost
+  // no walk of a long chain per name.
+  void InsertIds(const std::vector<int32_t>& nameIds);
   virtual int32_t InsertName(const char* name, int32_t length);
   virtual int32_t InsertVariable(Variable* variable);
   virtual void SetVariable(Variable* variable);
@@ -90,6 +94,8 @@ protected:
 
 private:
   void Grow();
+  // Entry at goes after the name in a chain: a longer name, or as long and later by compare_nocase.
+  bool SortsAfter(int32_t at, const char* name, int32_t length) const;
   void Link(int32_t index, const char* name, int32_t length);
   // Installs the bucket and entry rows of an image; false for a bad one.
   bool Fill(const uint8_t* image, uint32_t used, uint32_t total);

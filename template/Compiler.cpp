@@ -23,10 +23,6 @@ String escaped(const char* text, int32_t length) {
   return out;
 }
 
-bool same_nocase(const char* a, int32_t a_length, const char* b, int32_t b_length) {
-  return a_length == b_length && compare_nocase(a, b, uint32_t(a_length)) == 0;
-}
-
 }  // namespace
 
 TemplateEntityPath::TemplateEntityPath(const char* text, int32_t length, int32_t global)
@@ -83,13 +79,28 @@ tcFrag* tcCompiler::Append(tcFrag* fragment) {
   return fragment;
 }
 
-// The walk moves the stack's cursor, which Pop honours: it goes back to the top after.
-tcFrag* tcCompiler::NearestOpen(FragKind kind) {
-  tcFrag* found = nullptr;
-  for (tcFrag* open = openBlocks.Top(); open && !found; open = openBlocks.Next())
-    if (open->kind == kind) found = open;
-  openBlocks.Top();
-  return found;
+void tcCompiler::PushOpen(tcFrag* block) {
+  openBlocks.Push(block);
+  if (block->kind == FragKind::ForeachStart) {
+    auto* loop = static_cast<tcFrag_Foreach_Start*>(block);
+    openForeach.push_back(loop);
+    openIterators[std::string_view(loop->iterator, size_t(loop->iteratorLength))]++;
+  } else if (block->kind == FragKind::WhileStart) {
+    openWhile.push_back(static_cast<tcFrag_While_Start*>(block));
+  }
+}
+
+tcFrag* tcCompiler::PopOpen() {
+  tcFrag* open = openBlocks.Pop();
+  if (open && open->kind == FragKind::ForeachStart) {
+    auto* loop = openForeach.back();
+    openForeach.pop_back();
+    auto uses = openIterators.find(std::string_view(loop->iterator, size_t(loop->iteratorLength)));
+    if (--uses->second == 0) openIterators.erase(uses);
+  } else if (open && open->kind == FragKind::WhileStart) {
+    openWhile.pop_back();
+  }
+  return open;
 }
 
 void tcCompiler::UseItem(const char* name, int32_t length) {
@@ -108,14 +119,7 @@ bool tcCompiler::AddHTML(const char* text, int32_t length, int32_t line) {
 // An entity named after the iterator of an enclosing foreach is that loop's
 // element, not an item.
 bool tcCompiler::AddEntity(const char* text, int32_t totalLength, int32_t nameLength, int32_t encoding, int32_t line) {
-  bool iterator = false;
-  for (tcFrag* open = openBlocks.Top(); open && !iterator; open = openBlocks.Next()) {
-    if (open->kind != FragKind::ForeachStart) continue;
-    auto* loop = static_cast<tcFrag_Foreach_Start*>(open);
-    iterator = same_nocase(loop->iterator, loop->iteratorLength, text, nameLength);
-  }
-  openBlocks.Top();
-  if (!iterator) UseItem(text, nameLength);
+  if (!openIterators.count(std::string_view(text, size_t(nameLength)))) UseItem(text, nameLength);
   Append(new tcFrag_Entity(FragKind::Entity, text, totalLength, encoding, line));
   return true;
 }
@@ -129,12 +133,12 @@ bool tcCompiler::ItemStart(const char* name, int32_t length, const char* param, 
   if (validateItems && !validItems.Find(name, length))
     return SetError(line, String(name, length) + " is not in the list of valid items");
   UseItem(name, length);
-  openBlocks.Push(Append(new tcFrag_Item(FragKind::ItemStart, escaped(name, length), escaped(param, paramLength), line)));
+  PushOpen(Append(new tcFrag_Item(FragKind::ItemStart, escaped(name, length), escaped(param, paramLength), line)));
   return true;
 }
 
 bool tcCompiler::ItemEnd(int32_t line) {
-  tcFrag* open = openBlocks.Pop();
+  tcFrag* open = PopOpen();
   if (!open || open->kind != FragKind::ItemStart) return SetError(line, "Found end TNT:ITEM without start TNT:ITEM");
   auto* start = static_cast<tcFrag_Item*>(open);
   Append(new tcFrag_Item(FragKind::ItemEnd, start->name, start->param, line));
@@ -142,7 +146,7 @@ bool tcCompiler::ItemEnd(int32_t line) {
 }
 
 bool tcCompiler::IfStart(const char* expression, int32_t length, int32_t line) {
-  openBlocks.Push(Append(new tcFrag_If_Start(FragKind::IfStart, expression, length, line)));
+  PushOpen(Append(new tcFrag_If_Start(FragKind::IfStart, expression, length, line)));
   return true;
 }
 
@@ -166,7 +170,7 @@ bool tcCompiler::Else(int32_t line) {
 }
 
 bool tcCompiler::IfEnd(int32_t line) {
-  tcFrag* open = openBlocks.Pop();
+  tcFrag* open = PopOpen();
   if (!open || open->kind != FragKind::IfStart) return SetError(line, "end if found without matching start if tag");
   auto* start = static_cast<tcFrag_If_Start*>(open);
   if (start->end) return SetError(line, "Found too many end if tags");
@@ -176,12 +180,12 @@ bool tcCompiler::IfEnd(int32_t line) {
 
 bool tcCompiler::ForeachStart(const char* iterator, int32_t length, const char* array, int32_t arrayLength,
                               int32_t global, int32_t line) {
-  openBlocks.Push(Append(new tcFrag_Foreach_Start(iterator, length, array, arrayLength, global, line)));
+  PushOpen(Append(new tcFrag_Foreach_Start(iterator, length, array, arrayLength, global, line)));
   return true;
 }
 
 bool tcCompiler::ForeachContinue(int32_t line) {
-  auto* start = static_cast<tcFrag_Foreach_Start*>(NearestOpen(FragKind::ForeachStart));
+  tcFrag_Foreach_Start* start = openForeach.empty() ? nullptr : openForeach.back();
   if (!start) return SetError(line, "foreachcontinue found without matching start foreach tag");
   start->continues.Insert(static_cast<tcFrag_Jump*>(Append(new tcFrag_Jump(FragKind::ForeachContinue, line))),
                           ListPosition::Back);
@@ -189,7 +193,7 @@ bool tcCompiler::ForeachContinue(int32_t line) {
 }
 
 bool tcCompiler::ForeachStop(int32_t line) {
-  auto* start = static_cast<tcFrag_Foreach_Start*>(NearestOpen(FragKind::ForeachStart));
+  tcFrag_Foreach_Start* start = openForeach.empty() ? nullptr : openForeach.back();
   if (!start) return SetError(line, "foreachstop found without matching start foreach tag");
   start->stops.Insert(static_cast<tcFrag_Jump*>(Append(new tcFrag_Jump(FragKind::ForeachStop, line))),
                       ListPosition::Back);
@@ -197,7 +201,7 @@ bool tcCompiler::ForeachStop(int32_t line) {
 }
 
 bool tcCompiler::ForeachEnd(int32_t line) {
-  tcFrag* open = openBlocks.Pop();
+  tcFrag* open = PopOpen();
   if (!open || open->kind != FragKind::ForeachStart)
     return SetError(line, "end foreach found without matching start foreach tag");
   auto* start = static_cast<tcFrag_Foreach_Start*>(open);
@@ -206,12 +210,12 @@ bool tcCompiler::ForeachEnd(int32_t line) {
 }
 
 bool tcCompiler::WhileStart(const char* expression, int32_t length, int32_t line) {
-  openBlocks.Push(Append(new tcFrag_While_Start(expression, length, line)));
+  PushOpen(Append(new tcFrag_While_Start(expression, length, line)));
   return true;
 }
 
 bool tcCompiler::WhileContinue(int32_t line) {
-  auto* start = static_cast<tcFrag_While_Start*>(NearestOpen(FragKind::WhileStart));
+  tcFrag_While_Start* start = openWhile.empty() ? nullptr : openWhile.back();
   if (!start) return SetError(line, "whilecontinue found without matching start while tag");
   start->continues.Insert(static_cast<tcFrag_Jump*>(Append(new tcFrag_Jump(FragKind::WhileContinue, line))),
                           ListPosition::Back);
@@ -219,7 +223,7 @@ bool tcCompiler::WhileContinue(int32_t line) {
 }
 
 bool tcCompiler::WhileStop(int32_t line) {
-  auto* start = static_cast<tcFrag_While_Start*>(NearestOpen(FragKind::WhileStart));
+  tcFrag_While_Start* start = openWhile.empty() ? nullptr : openWhile.back();
   if (!start) return SetError(line, "whilestop found without matching start while tag");
   start->stops.Insert(static_cast<tcFrag_Jump*>(Append(new tcFrag_Jump(FragKind::WhileStop, line))),
                       ListPosition::Back);
@@ -227,7 +231,7 @@ bool tcCompiler::WhileStop(int32_t line) {
 }
 
 bool tcCompiler::WhileEnd(int32_t line) {
-  tcFrag* open = openBlocks.Pop();
+  tcFrag* open = PopOpen();
   if (!open || open->kind != FragKind::WhileStart)
     return SetError(line, "end while found without matching start while tag");
   auto* start = static_cast<tcFrag_While_Start*>(open);
@@ -258,7 +262,7 @@ bool tcCompiler::SetOutputFlags(int32_t flags, int32_t mask, int32_t line) {
 
 bool tcCompiler::CheckClosed() {
   if (!openBlocks.Count()) return true;
-  while (tcFrag* open = openBlocks.Pop()) {
+  while (tcFrag* open = PopOpen()) {
     static const char* const messages[] = {"tnt:item named has no close tnt:item",
                                            "tnt:foreach iterator has no close tnt:foreach",
                                            "tnt:if has no close tnt:if", "tnt:while has no close tnt:while"};

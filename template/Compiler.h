@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
+#include "framework/Hash.h"
 #include "framework/HashTable.h"
 #include "framework/List.h"
 #include "framework/Stack.h"
@@ -24,6 +28,16 @@ class FunctionManager;
 namespace tmpl {
 
 class ExternalFunctionLookup;
+
+// Texts compared as the template compares names: ASCII letters without case.
+struct NoCaseHash {
+  size_t operator()(std::string_view text) const { return lookup2_hash_nocase(text.data(), uint32_t(text.size()), 0); }
+};
+struct NoCaseEqual {
+  bool operator()(std::string_view a, std::string_view b) const {
+    return a.size() == b.size() && compare_nocase(a.data(), b.data(), uint32_t(a.size())) == 0;
+  }
+};
 
 class tcCompiler {
 public:
@@ -71,8 +85,9 @@ public:
 
 private:
   tcFrag* Append(tcFrag* fragment);
-  // The nearest open block of the kind, passing over the others.
-  tcFrag* NearestOpen(FragKind kind);
+  void PushOpen(tcFrag* block);
+  // The innermost open block leaves, and a loop leaves its kind's stack too.
+  tcFrag* PopOpen();
   bool GenerateItemList();
   bool GenerateRender();
   bool GenerateFragment(tcFrag* fragment);
@@ -97,6 +112,11 @@ private:
   HashTable<String> validItems{true, true, 12, 512};
   HashTable<String> usedItems{true, true, 12, 512};
   Stack<tcFrag> openBlocks{false};
+  // The open loops of each kind, innermost last, and how many open foreach
+  // loops use each iterator name: an entity looks these up at any depth.
+  std::vector<tcFrag_Foreach_Start*> openForeach;
+  std::vector<tcFrag_While_Start*> openWhile;
+  std::unordered_map<std::string_view, int32_t, NoCaseHash, NoCaseEqual> openIterators;
   SegmentManager* segments;
   Dictionary* names;
   VariableHash* globals;
@@ -110,6 +130,7 @@ private:
   int32_t outputFlags = 3;
   int32_t depth = 0;          // foreach nesting while generating
   int32_t declaredDepth = 0;  // depth up to which pos and count locals exist
+  std::vector<int32_t> loopLocals;  // their names, pos1 count1 pos2 ..., declared at the end at once
 };
 
 }  // namespace tmpl

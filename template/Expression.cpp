@@ -42,22 +42,6 @@ const char* closing_quote(const char* at, const char* end) {
   return nullptr;
 }
 
-// The bracket that closes the group opening at `at` (quoted texts skipped), or null.
-const char* closing_bracket(const char* at, const char* end) {
-  int32_t depth = 0;
-  for (const char* p = at; p < end; p++) {
-    if (is_quote(*p)) {
-      p = closing_quote(p, end);
-      if (!p) return nullptr;
-    } else if (*p == '(' || *p == '[') {
-      depth++;
-    } else if ((*p == ')' || *p == ']') && --depth == 0) {
-      return p;
-    }
-  }
-  return nullptr;
-}
-
 bool same_word(const char* a, int32_t length, const char* word) {
   return int32_t(std::strlen(word)) == length && compare_nocase(a, word, uint32_t(length)) == 0;
 }
@@ -130,7 +114,7 @@ void ExpressionCompiler::Emit(uint16_t opcode, int32_t operand) {
   position = segment->WriteInt32(position, operand);
 }
 
-bool ExpressionCompiler::Compile() { return error.length == 0 && Range(text, text + length); }
+bool ExpressionCompiler::Compile() { return error.length == 0 && Run(); }
 
 // The operator at `at`, or null; '+' or '-' before a digit or '.' where an
 // operand is due is a sign (the caller asks with its own rule).
@@ -154,97 +138,203 @@ const TemplateOperator* ExpressionCompiler::PeekOperator(const char* at, const c
   return nullptr;
 }
 
-// A whole expression; white space alone compiles to nothing.
-bool ExpressionCompiler::Range(const char* begin, const char* end) {
-  const char* at = skip_white(begin, end);
-  if (at == end) return true;
-  return Sequence(at, end, 0);
+// Quoted texts are skipped; the brackets met on the way are remembered, so a
+// later scan from one of them, or over it, takes the remembered closer.
+const char* ExpressionCompiler::ClosingBracket(const char* from, const char* end) {
+  if (closers.empty()) closers.assign(size_t(length), -1);
+  std::vector<const char*> open;
+  for (const char* p = from; p < end; p++) {
+    if (is_quote(*p)) {
+      p = closing_quote(p, end);
+      if (!p) return nullptr;
+    } else if (*p == '(' || *p == '[') {
+      int32_t known = closers[size_t(p - text)];
+      if (known < 0) {
+        open.push_back(p);
+        continue;
+      }
+      if (text + known >= end) return nullptr;
+      if (open.empty()) return text + known;
+      p = text + known;
+    } else if (*p == ')' || *p == ']') {
+      closers[size_t(open.back() - text)] = int32_t(p - text);
+      open.pop_back();
+      if (open.empty()) return p;
+    }
+  }
+  return nullptr;
 }
 
-// An operand, then every two-operand operator above floor with its right operand.
-bool ExpressionCompiler::Sequence(const char*& at, const char* end, int32_t floor) {
-  if (!Unary(at, end)) return false;
-  for (;;) {
-    at = skip_white(at, end);
-    if (at == end || *at == '\0') return true;
-    int32_t size = 0;
-    const TemplateOperator* op = PeekOperator(at, end, &size);
-    if (op && (op->id == kIncrementId || op->id == kDecrementId) && version < kIncrementVersion)
-      return Fail("Invalid operator found in expression");
-    if (!op || !op->binary) return Fail("Found additional argument '" + String(at, 1) + "' while looking for operator");
-    if (op->level <= floor) return true;
-    at += size;
-    if (!Sequence(at, end, op->level)) return false;
-    Emit(op->opcode);
+// Elements nest references in references, each of which looks for a dot
+// over all its text: past a few bytes the dots are found by a table made once.
+const char* ExpressionCompiler::FirstDot(const char* from, const char* end) {
+  if (end - from < 64) return static_cast<const char*>(std::memchr(from, '.', size_t(end - from)));
+  if (dots.empty()) {
+    dots.resize(size_t(length) + 1);
+    dots[size_t(length)] = length;
+    for (int32_t i = length - 1; i >= 0; i--) dots[size_t(i)] = text[i] == '.' ? i : dots[size_t(i) + 1];
   }
+  const char* dot = text + dots[size_t(from - text)];
+  return dot < end ? dot : nullptr;
+}
+
+// The whole text is a range. Each step begins something, pushing the frame
+// that waits for it, or resumes the innermost frame once what it began is done.
+bool ExpressionCompiler::Run() {
+  Next next;
+  bool ok = BeginRange(text, text + length, false, &next);
+  while (ok) {
+    if (next == Next::Unary) {
+      ok = BeginUnary(&next);
+      continue;
+    }
+    if (frames.empty()) return true;
+    switch (frames.back()) {
+      case Frame::Sequence: ok = ResumeSequence(&next); break;
+      case Frame::Unary: ok = ResumeUnary(&next); break;
+      case Frame::Call: ok = Arguments(&next); break;
+      case Frame::Reference: ok = Elements(&next); break;
+    }
+  }
+  return false;
+}
+
+void ExpressionCompiler::Pop() {
+  switch (frames.back()) {
+    case Frame::Sequence: sequences.pop_back(); break;
+    case Frame::Unary: unaries.pop_back(); break;
+    case Frame::Call: calls.pop_back(); break;
+    case Frame::Reference: references.pop_back(); break;
+  }
+  frames.pop_back();
+}
+
+// A range: white space alone compiles to nothing, else it is an operand
+// sequence; a group's ends with the position past its ')'.
+bool ExpressionCompiler::BeginRange(const char* begin, const char* end, bool group, Next* next) {
+  at = skip_white(begin, end);
+  *next = Next::Resume;
+  if (at == end) return true;
+  frames.push_back(Frame::Sequence);
+  sequences.push_back({end, nullptr, 0, group});
+  limit = end;
+  *next = Next::Unary;
+  return true;
+}
+
+// A sequence after an operand: the operator waiting for it is written, then
+// the next two-operand operator above the floor takes its right operand.
+bool ExpressionCompiler::ResumeSequence(Next* next) {
+  SequenceFrame& sequence = sequences.back();
+  const char* end = sequence.end;
+  if (sequence.pending) Emit(sequence.pending->opcode);
+  sequence.pending = nullptr;
+  *next = Next::Resume;
+  at = skip_white(at, end);
+  if (at == end || *at == '\0') {
+    if (sequence.group) at = end + 1;
+    Pop();
+    return true;
+  }
+  int32_t size = 0;
+  const TemplateOperator* op = PeekOperator(at, end, &size);
+  if (op && (op->id == kIncrementId || op->id == kDecrementId) && version < kIncrementVersion)
+    return Fail("Invalid operator found in expression");
+  if (!op || !op->binary) return Fail("Found additional argument '" + String(at, 1) + "' while looking for operator");
+  if (op->level <= sequence.floor) {
+    Pop();
+    return true;
+  }
+  at += size;
+  sequence.pending = op;
+  frames.push_back(Frame::Sequence);
+  sequences.push_back({end, nullptr, op->level, false});
+  limit = end;
+  *next = Next::Unary;
+  return true;
 }
 
 // An operand, or a one-operand operator with the operand it takes: only the
 // operand itself when the next operator is below its level, else also the next
 // operator and those above its level.
-bool ExpressionCompiler::Unary(const char*& at, const char* end) {
+bool ExpressionCompiler::BeginUnary(Next* next) {
+  const char* end = limit;
   at = skip_white(at, end);
   if (at == end) return Fail("Argument expected in Expression");
   int32_t size = 0;
   const TemplateOperator* op = PeekOperator(at, end, &size);
   bool sign = op && (*at == '+' || *at == '-') && size == 1 && at + 1 < end && (is_digit(at[1]) || at[1] == '.');
-  if (!op || sign) return Operand(at, end);
+  if (!op || sign) return Operand(next);
   if (op->id == kIncrementId || op->id == kDecrementId) {
     if (version < kIncrementVersion) return Fail("Invalid operator found in expression");
     return Fail("Invalid Operator '" + String(op->name) + "' Found in Expression");
   }
-  if (op->id == kGroupId) return Group(at, end);
+  if (op->id == kGroupId) {
+    // "(" expression ")": one operand; an empty group has no operand.
+    const char* close = ClosingBracket(at, end);
+    if (!close || *close != ')') return Fail("Mismatched Parenetheses in Expression");
+    if (skip_white(at + 1, close) == close) return Fail("Argument expected in Expression");
+    return BeginRange(at + 1, close, true, next);
+  }
   if (op->binary) return Fail("Argument expected in Expression");
   at += size;
-  if (!Unary(at, end)) return false;
-  for (bool first = true;; first = false) {
-    const char* next = skip_white(at, end);
-    int32_t next_size = 0;
-    const TemplateOperator* following = PeekOperator(next, end, &next_size);
-    if (!following || !following->binary) break;
-    if (first ? following->level < op->level : following->level <= op->level) break;
-    at = next + next_size;
-    if (!Sequence(at, end, following->level)) return false;
-    Emit(following->opcode);
+  frames.push_back(Frame::Unary);
+  unaries.push_back({end, op, nullptr, true});
+  *next = Next::Unary;
+  return true;
+}
+
+bool ExpressionCompiler::ResumeUnary(Next* next) {
+  UnaryFrame& unary = unaries.back();
+  if (unary.following) {
+    Emit(unary.following->opcode);
+    unary.first = false;
   }
-  Emit(op->opcode);
+  const char* after = skip_white(at, unary.end);
+  int32_t size = 0;
+  const TemplateOperator* following = PeekOperator(after, unary.end, &size);
+  if (following && following->binary &&
+      (unary.first ? following->level >= unary.op->level : following->level > unary.op->level)) {
+    at = after + size;
+    unary.following = following;
+    limit = unary.end;
+    frames.push_back(Frame::Sequence);
+    sequences.push_back({unary.end, nullptr, following->level, false});
+    *next = Next::Unary;
+    return true;
+  }
+  Emit(unary.op->opcode);
+  Pop();
+  *next = Next::Resume;
   return true;
 }
 
-// "(" expression ")": one operand; an empty group has no operand.
-bool ExpressionCompiler::Group(const char*& at, const char* end) {
-  const char* close = closing_bracket(at, end);
-  if (!close || *close != ')') return Fail("Mismatched Parenetheses in Expression");
-  if (skip_white(at + 1, close) == close) return Fail("Argument expected in Expression");
-  if (!Range(at + 1, close)) return false;
-  at = close + 1;
-  return true;
-}
-
-bool ExpressionCompiler::Operand(const char*& at, const char* end) {
+bool ExpressionCompiler::Operand(Next* next) {
+  const char* end = limit;
   char c = *at;
+  *next = Next::Resume;
   if (is_letter(c)) {
     const char* stop = word_end(at, end);
     char after = stop < end ? *stop : '\0';
-    if (after == '(') return Call(at, end);
-    if (after == '.' || after == ':' || after == '[' || after == '\0' || is_white(after)) return Reference(at, end);
+    if (after == '(') return Call(next);
+    if (after == '.' || after == ':' || after == '[' || after == '\0' || is_white(after)) return Reference(next);
     return Fail("Invalid Argument '" + String(stop, 1) + "' in Expression");
   }
-  if (is_digit(c) || c == '.' || c == '+' || c == '-') return Number(at, end);
-  if (is_quote(c)) return Quoted(at, end);
+  if (is_digit(c) || c == '.' || c == '+' || c == '-') return Number();
+  if (is_quote(c)) return Quoted();
   return Fail("Invalid Argument '" + String(at, 1) + "' Found in expression");
 }
 
-bool ExpressionCompiler::Number(const char*& at, const char* end) {
+bool ExpressionCompiler::Number() {
   const char* start = at;
   if (*at == '+' || *at == '-') at++;
-  while (at < end && (is_digit(*at) || *at == '.')) at++;
+  while (at < limit && (is_digit(*at) || *at == '.')) at++;
   return Constant(start, int32_t(at - start));
 }
 
 // The text between the quotes, a backslash before a quote dropped.
-bool ExpressionCompiler::Quoted(const char*& at, const char* end) {
-  const char* close = closing_quote(at, end);
+bool ExpressionCompiler::Quoted() {
+  const char* close = closing_quote(at, limit);
   if (!close) return Fail("Mismatched Quotes found in Expression");
   String value;
   for (const char* p = at + 1; p < close; p++) {
@@ -264,7 +354,8 @@ bool ExpressionCompiler::Constant(const char* text, int32_t size) {
 
 // A variable, a member path ("name:member") and elements ("name[expression]"),
 // or a database field.
-bool ExpressionCompiler::Reference(const char*& at, const char* end) {
+bool ExpressionCompiler::Reference(Next* next) {
+  const char* end = limit;
   const char* start = at;
   const char* stop = at;
   while (stop < end && (is_name(*stop) || *stop == '.' || *stop == ':' || *stop == '[')) {
@@ -272,14 +363,14 @@ bool ExpressionCompiler::Reference(const char*& at, const char* end) {
       stop++;
       continue;
     }
-    const char* close = closing_bracket(stop, end);
+    const char* close = ClosingBracket(stop, end);
     if (!close) return Fail("Mismatched Parentheses found in Expression");
     stop = close + 1;
   }
   at = stop;
 
   // d.field, database.field, alias.d.field, alias.database.field
-  const char* dot = static_cast<const char*>(std::memchr(start, '.', size_t(stop - start)));
+  const char* dot = FirstDot(start, stop);
   if (dot) {
     auto is_database = [](const char* word, const char* word_stop) {
       int32_t size = int32_t(word_stop - word);
@@ -290,7 +381,7 @@ bool ExpressionCompiler::Reference(const char*& at, const char* end) {
     if (is_database(start, dot)) {
       field = dot + 1;
     } else {
-      const char* second = static_cast<const char*>(std::memchr(dot + 1, '.', size_t(stop - dot - 1)));
+      const char* second = FirstDot(dot + 1, stop);
       if (second && is_database(dot + 1, second)) {
         field = second + 1;
         alias_end = dot;
@@ -312,7 +403,21 @@ bool ExpressionCompiler::Reference(const char*& at, const char* end) {
   int32_t id = names->Add(start, int32_t(base_end - start));
   if (id < 0) return Fail("Unable to store variable");
   Emit(Op_pushnc, id);
-  for (const char* p = base_end; p < stop;) {
+  frames.push_back(Frame::Reference);
+  references.push_back({stop, base_end, nullptr});
+  return Elements(next);
+}
+
+// A reference's members and elements, each element's expression a range.
+bool ExpressionCompiler::Elements(Next* next) {
+  ReferenceFrame& reference = references.back();
+  if (reference.close) {
+    Emit(Op_elem);
+    reference.p = reference.close + 1;
+    reference.close = nullptr;
+  }
+  const char* stop = reference.stop;
+  for (const char*& p = reference.p; p < stop;) {
     if (*p == ':') {
       const char* member_end = word_end(p + 1, stop);
       if (member_end > p + 1) {
@@ -323,23 +428,24 @@ bool ExpressionCompiler::Reference(const char*& at, const char* end) {
       }
       p = member_end;
     } else if (*p == '[') {
-      const char* close = closing_bracket(p, stop);
-      if (!Range(p + 1, close)) return false;
-      Emit(Op_elem);
-      p = close + 1;
+      reference.close = ClosingBracket(p, stop);
+      return BeginRange(p + 1, reference.close, false, next);
     } else {
       p++;
     }
   }
+  at = stop;
+  Pop();
+  *next = Next::Resume;
   return true;
 }
 
 // name(arguments): the program's function or one the engine knows, called with
 // exactly its number of arguments.
-bool ExpressionCompiler::Call(const char*& at, const char* end) {
-  const char* name_end = word_end(at, end);
+bool ExpressionCompiler::Call(Next* next) {
+  const char* name_end = word_end(at, limit);
   String name(at, int32_t(name_end - at));
-  const char* close = closing_bracket(name_end, end);
+  const char* close = ClosingBracket(name_end, limit);
   if (!close || *close != ')') return Fail("Mismatched Parentheses found in Expression");
 
   program::Function* function = functions->Find(name.CStr(), name.length);
@@ -348,39 +454,54 @@ bool ExpressionCompiler::Call(const char*& at, const char* end) {
     if (function && (function->flags & program::Function_External)) function = functions->Import(function);
   }
   if (!function) return Fail("Unable to find function '" + name + "'");
+  frames.push_back(Frame::Call);
+  calls.push_back({at, name_end, close, name_end + 1, name_end + 1, function, 0, false});
+  return Arguments(next);
+}
 
-  int32_t count = 0;
-  const char* piece = name_end + 1;
-  for (const char* p = piece;; p++) {
-    bool last = p == close;
-    if (!last && *p != ',') {
-      if (is_quote(*p) || *p == '(' || *p == '[') {
-        const char* skip = is_quote(*p) ? closing_quote(p, close) : closing_bracket(p, close);
-        if (!skip) return Fail(is_quote(*p) ? "Mismatched Quotes found in Expression"
-                                             : "Mismatched Parentheses found in Expression");
-        p = skip;
+// The arguments lie between the call's top-level commas, each compiled as a range.
+bool ExpressionCompiler::Arguments(Next* next) {
+  CallFrame& call = calls.back();
+  bool compiled = call.reading;
+  call.reading = false;
+  for (;; call.p++) {
+    const char* p = call.p;
+    bool last = p == call.close;
+    if (compiled) {
+      compiled = false;
+      call.count++;
+    } else {
+      if (!last && *p != ',') {
+        if (is_quote(*p) || *p == '(' || *p == '[') {
+          const char* skip = is_quote(*p) ? closing_quote(p, call.close) : ClosingBracket(p, call.close);
+          if (!skip) return Fail(is_quote(*p) ? "Mismatched Quotes found in Expression"
+                                               : "Mismatched Parentheses found in Expression");
+          call.p = skip;
+        }
+        continue;
       }
-      continue;
-    }
-    bool empty = skip_white(piece, p) == p;
-    if (empty && !last) return Fail("Argument expected in Expression");
-    if (!empty) {
-      if (!Range(piece, p)) return false;
-      count++;
+      bool empty = skip_white(call.piece, p) == p;
+      if (empty && !last) return Fail("Argument expected in Expression");
+      if (!empty) {
+        call.reading = true;
+        return BeginRange(call.piece, p, false, next);
+      }
     }
     if (last) break;
-    piece = p + 1;
+    call.piece = p + 1;
   }
-  int32_t expected = int32_t(function->parameters.Count());
-  if (count != expected) {
-    String message = "Function '" + name + "' is defined with ";
+  int32_t expected = int32_t(call.function->parameters.Count());
+  if (call.count != expected) {
+    String message = "Function '" + String(call.name, int32_t(call.nameEnd - call.name)) + "' is defined with ";
     message += int(expected);
     message += " parameters and was called with ";
-    message += int(count);
+    message += int(call.count);
     return Fail(message);
   }
-  Emit(Op_call, function->index);
-  at = close + 1;
+  Emit(Op_call, call.function->index);
+  at = call.close + 1;
+  Pop();
+  *next = Next::Resume;
   return true;
 }
 

@@ -1,5 +1,7 @@
 // The template compiler's code generation: template_items lists the items the
 // template uses, template_render writes the page; then the program file.
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "framework/Dictionary.h"
@@ -97,6 +99,7 @@ bool tcCompiler::GenerateRender() {
     if (!GenerateFragment(fragment)) return false;
   }
   Emit(Op_retn);
+  currentFunction->locals.InsertIds(loopLocals);
   return true;
 }
 
@@ -124,9 +127,8 @@ bool tcCompiler::ForeachBegin(tcFrag_Foreach_Start* start) {
   int32_t p = 2 * depth, c = 2 * depth + 1;
   if (depth > declaredDepth) {
     String pos = "pos" + number(depth), count = "count" + number(depth);
-    if (currentFunction->locals.InsertId(Text(pos.CStr(), pos.length)) < 0 ||
-        currentFunction->locals.InsertId(Text(count.CStr(), count.length)) < 0)
-      return SetError(0, "Failed to insert variable");
+    loopLocals.push_back(Text(pos.CStr(), pos.length));
+    loopLocals.push_back(Text(count.CStr(), count.length));
     declaredDepth = depth;
   }
   Emit(Op_pushi, 0);
@@ -301,8 +303,10 @@ bool tcCompiler::Write(const char* path, const uint8_t* signature) {
   return WriteFile(path, signature);
 }
 
-// The program goes to a file beside the target and takes the target's name only
-// when it is whole, so a failed write never leaves a broken program in its place.
+// The program goes to a new file of its own beside the target (no other
+// compile of the same target writes into it) and takes the target's name only
+// when it is whole, so a failed write never leaves a broken program in its
+// place; on any failure the new file goes.
 bool tcCompiler::WriteFile(const char* path, const uint8_t* signature) {
   static const char* const step_messages[] = {
       "", "Internal: failed to write dictionary entries", "Internal: failed to write global variables",
@@ -312,26 +316,31 @@ bool tcCompiler::WriteFile(const char* path, const uint8_t* signature) {
   program::LocalizedDictionary texts;
   program::LocalizedLanguages languages(names, nullptr, 12, 8, nullptr);
   program::ProgramSections sections{names, globals, system, functions, segments, nullptr, &languages, &texts};
-  String temporary = String(path) + ".tmp";
-  auto* file = new TaggedFile(files);
-  if (!file->Create(temporary.CStr(), signature, kVersion)) {
-    String reason = file->Error();
-    delete file;
-    return SetError(0, "Cannot create file " + String(path) + ": " + reason);
+  char* name = nullptr;
+  String prefix = String(path) + ".tmp";
+  File* made = files->MakeTemporary(prefix.CStr(), &name, FileRead | FileWrite);
+  if (!made) return SetError(0, "Cannot create file " + String(path) + ": " + files->Error());
+  std::unique_ptr<char, decltype(&std::free)> temporary(name, &std::free);
+  String failure;
+  bool written = false;
+  {
+    TaggedFile file(files);
+    String reason;
+    program::ProgramStep step = program::ProgramStep::Done;
+    if (!file.Create(made, temporary.get(), signature, kVersion))
+      failure = "Cannot create file " + String(path) + ": " + file.Error();
+    else if ((step = sections.Write(file, &reason)) != program::ProgramStep::Done)
+      failure = step == program::ProgramStep::Finish ? reason : String(step_messages[int(step)]);
+    else
+      written = true;
   }
-  String reason;
-  program::ProgramStep step = sections.Write(*file, &reason);
-  delete file;
-  if (step != program::ProgramStep::Done) {
-    files->Delete(temporary.CStr());
-    return SetError(0, step == program::ProgramStep::Finish ? reason : String(step_messages[int(step)]));
+  if (written && !files->Rename(temporary.get(), path)) {
+    failure = "Cannot create file " + String(path) + ": " + files->Error();
+    written = false;
   }
-  if (!files->Rename(temporary.CStr(), path)) {
-    String failure = files->Error();
-    files->Delete(temporary.CStr());
-    return SetError(0, "Cannot create file " + String(path) + ": " + failure);
-  }
-  return true;
+  if (written) return true;
+  files->Delete(temporary.get());
+  return SetError(0, failure);
 }
 
 }  // namespace tmpl

@@ -1,9 +1,12 @@
 // tcParser::Parse: a GLR driver over the template grammar's LALR tables. One
 // stack runs actions at once; where the grammar needs more lookahead the stack
-// splits, actions wait, and they run when a single stack is left.
+// splits, actions wait, and they run when a single stack is left. The split
+// stacks share the entries below the split and own only what they push, so a
+// split costs what it reads however deep the stack is.
+#include <algorithm>
 #include <memory>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "template/Grammar.h"
@@ -19,6 +22,8 @@ struct Value {
   int32_t rule = -1;
   std::vector<std::shared_ptr<Value>> children;
   bool consumed = false;  // handed to an action that ran
+  bool kept = false;      // held by the stack that was left
+  bool seen = false;      // freed, or queued to be, at the end
 };
 using ValueRef = std::shared_ptr<Value>;
 
@@ -31,6 +36,13 @@ struct Entry {
 };
 using Stack = std::vector<Entry>;
 
+// One of the split stacks: the first `shared` entries of the common stack, then its own.
+struct Branch {
+  size_t shared;
+  Stack own;
+  bool alive = true;
+};
+
 constexpr size_t kLongestRule = 8;
 
 class GlrParser {
@@ -38,7 +50,7 @@ public:
   explicit GlrParser(tcParser* parser) : parser(parser), grammar(template_grammar()), tables(grammar.tables) {}
 
   bool Run() {
-    stacks.push_back({{0, nullptr, nullptr, {1, 1, 1, 1}}});
+    base.push_back({0, nullptr, nullptr, {1, 1, 1, 1}});
     bool accepted = Loop();
     Cleanup();
     return accepted;
@@ -67,7 +79,9 @@ private:
     terminal = terminal_of(parser->NextToken(&lookahead, &lookaheadLocation));
   }
 
-  bool Split() const { return stacks.size() > 1; }
+  bool Split() const { return !branches.empty(); }
+
+  Entry& Top(Branch& branch) { return branch.own.empty() ? base[branch.shared - 1] : branch.own.back(); }
 
   bool Loop() {
     while (!accepted) {
@@ -78,30 +92,30 @@ private:
 
   // Runs the single stack until it shifts or needs to split; false on failure.
   bool Deterministic() {
-    Stack& stack = stacks[0];
-    const LalrState& state = tables.states[size_t(stack.back().state)];
+    const LalrState& state = tables.states[size_t(base.back().state)];
     if (state.defaulted) {
-      if (state.defaultRule < 0) return SyntaxError(stack);
-      return Reduce(0, state.defaultRule);
+      if (state.defaultRule < 0) return SyntaxError(base.back().state);
+      return ReduceBase(state.defaultRule);
     }
     ReadLookahead();
-    Choice choice = Actions(stack.back().state, terminal);
+    Choice choice = Actions(base.back().state, terminal);
     if ((choice.shift >= 0 && choice.Count()) || choice.Count() > 1) {
-      for (Entry& entry : stack) Share(entry);
+      branches.push_back({base.size(), {}});
+      low = base.size();
       return SplitStep();
     }
     if (choice.shift >= 0) {
-      stack.push_back({choice.shift, lookahead, nullptr, lookaheadLocation});
+      base.push_back({choice.shift, lookahead, nullptr, lookaheadLocation});
       terminal = -1;
       accepted = choice.shift == tables.finalState;
       return true;
     }
-    if (!choice.Count()) return SyntaxError(stack);
-    return Reduce(0, choice.Reduction(0));
+    if (!choice.Count()) return SyntaxError(base.back().state);
+    return ReduceBase(choice.Reduction(0));
   }
 
   // An entry's node becomes a shared value, so that split stacks hold it once.
-  void Share(Entry& entry) {
+  static void Share(Entry& entry) {
     if (entry.value || !entry.node) return;
     entry.value = std::make_shared<Value>();
     entry.value->node = entry.node;
@@ -109,151 +123,186 @@ private:
 
   // Every stack reduces until it shifts the lookahead or dies; then the survivors shift.
   bool SplitStep() {
-    for (size_t k = 0; k < stacks.size(); k++) Process(k);
-    std::vector<Stack> alive;
-    for (Stack& stack : stacks)
-      if (!stack.empty()) alive.push_back(std::move(stack));
-    stacks = std::move(alive);
-    if (stacks.empty()) {
-      stacks.push_back(std::move(lastDeleted));
-      return SyntaxError(stacks[0]);
-    }
+    for (size_t k = 0; k < branches.size(); k++) Process(k);
+    std::erase_if(branches, [](const Branch& branch) { return !branch.alive; });
+    if (branches.empty()) return SyntaxError(Top(lastDeleted).state);
     if (failed) return false;
     auto token = std::make_shared<Value>();
     token->node = lookahead;
     splitTokens.push_back(token);
-    for (Stack& stack : stacks)
-      stack.push_back({Actions(stack.back().state, terminal).shift, nullptr, token, lookaheadLocation});
+    for (Branch& branch : branches)
+      branch.own.push_back({Actions(Top(branch).state, terminal).shift, nullptr, token, lookaheadLocation});
     terminal = -1;
     int32_t finished = 0;
-    for (Stack& stack : stacks) finished += stack.back().state == tables.finalState;
+    for (Branch& branch : branches) finished += Top(branch).state == tables.finalState;
     if (finished > 1) {
       parser->ReportError(lookaheadLocation, "syntax is ambiguous");
       return false;
     }
-    if (stacks.size() == 1) {
-      if (!Resolve(stacks[0])) return false;
+    if (branches.size() == 1) {
+      if (!Resolve()) return false;
       accepted = finished == 1;
     }
     return true;
   }
 
   void Process(size_t k) {
-    while (!stacks[k].empty()) {
-      const LalrState& state = tables.states[size_t(stacks[k].back().state)];
+    while (branches[k].alive) {
+      const LalrState& state = tables.states[size_t(Top(branches[k]).state)];
       if (state.defaulted) {
         if (state.defaultRule < 0) return Delete(k);
-        Reduce(k, state.defaultRule);
+        ReduceBranch(k, state.defaultRule);
         continue;
       }
       ReadLookahead();
-      Choice choice = Actions(stacks[k].back().state, terminal);
+      Choice choice = Actions(Top(branches[k]).state, terminal);
       for (size_t c = choice.shift >= 0 ? 0 : 1; c < choice.Count(); c++) {
-        stacks.push_back(stacks[k]);
-        size_t split = stacks.size() - 1;
-        Reduce(split, choice.Reduction(c));
+        branches.push_back(branches[k]);
+        size_t split = branches.size() - 1;
+        ReduceBranch(split, choice.Reduction(c));
         Process(split);
       }
       if (choice.shift >= 0) return;
       if (!choice.Count()) return Delete(k);
-      Reduce(k, choice.Reduction(0));
+      ReduceBranch(k, choice.Reduction(0));
     }
   }
 
   void Delete(size_t k) {
-    lastDeleted = std::move(stacks[k]);
-    stacks[k].clear();
+    lastDeleted = std::move(branches[k]);
+    branches[k].own.clear();
+    branches[k].alive = false;
   }
 
-  // Pops the rule's symbols and pushes its value: built at once while one stack
-  // runs, else waiting for its action.
-  bool Reduce(size_t k, int32_t rule) {
-    Stack& stack = stacks[k];
-    const GrammarRule& r = tables.rules[size_t(rule)];
-    size_t count = r.rhs.size();
-    size_t base = stack.size() - count;
-    const TemplateLocation& first = count ? stack[base].location : stack.back().location;
-    const TemplateLocation& last = stack.back().location;
-    TemplateLocation location = count ? TemplateLocation{first.firstLine, first.firstColumn, last.lastLine, last.lastColumn}
-                                      : TemplateLocation{last.lastLine, last.lastColumn, last.lastLine, last.lastColumn};
-    const RuleAction& action = grammar.actions[size_t(rule)];
-    // The token a rule reads again is the one just read: the lexer goes back now.
+  // Where the rule's symbols lie: from the first to the last, or just after the
+  // last symbol read for an empty rule.
+  static TemplateLocation Span(const Entry* first, const Entry& last) {
+    if (!first) return {last.location.lastLine, last.location.lastColumn, last.location.lastLine, last.location.lastColumn};
+    return {first->location.firstLine, first->location.firstColumn, last.location.lastLine, last.location.lastColumn};
+  }
+
+  // The rule's own work before its value is pushed: the lexer goes back for the
+  // token it reads again (the one just read), and an error rule fails where its
+  // construct began.
+  void Begin(const RuleAction& action, const TemplateLocation& first) {
     if (action.pushBack) parser->Rewind();
     if (!action.build) {
-      // An error rule fails where its construct began.
       parser->ReportError(first, action.error);
       failed = true;
     }
-    Entry entry{0, nullptr, nullptr, location};
-    if (Split()) {
-      entry.value = std::make_shared<Value>();
-      entry.value->rule = rule;
-      for (size_t i = base; i < stack.size(); i++) entry.value->children.push_back(stack[i].value);
-    } else {
-      tcParseTree* nodes[kLongestRule];
-      for (size_t i = base; i < stack.size(); i++) nodes[i - base] = stack[i].node;
-      entry.node = Build(rule, nodes, count);
-    }
-    stack.resize(base);
-    entry.state = tables.states[size_t(stack.back().state)].gotoOn[size_t(r.lhs - tables.terminals)];
-    stack.push_back(std::move(entry));
+  }
+
+  int32_t GotoAfter(const Entry& below, int32_t rule) const {
+    return tables.states[size_t(below.state)].gotoOn[size_t(tables.rules[size_t(rule)].lhs - tables.terminals)];
+  }
+
+  // The single stack pops the rule's symbols and pushes the node its action builds.
+  bool ReduceBase(int32_t rule) {
+    size_t count = tables.rules[size_t(rule)].rhs.size();
+    size_t from = base.size() - count;
+    TemplateLocation location = Span(count ? &base[from] : nullptr, base.back());
+    Begin(grammar.actions[size_t(rule)], (count ? base[from] : base.back()).location);
+    tcParseTree* nodes[kLongestRule];
+    for (size_t i = from; i < base.size(); i++) nodes[i - from] = base[i].node;
+    tcParseTree* node = Build(rule, nodes, count);
+    base.resize(from);
+    base.push_back({GotoAfter(base.back(), rule), node, nullptr, location});
     return !failed;
+  }
+
+  // A split stack pops the rule's symbols (sharing those it takes from the
+  // common entries) and pushes a value whose action waits.
+  void ReduceBranch(size_t k, int32_t rule) {
+    Branch& branch = branches[k];
+    size_t count = tables.rules[size_t(rule)].rhs.size();
+    size_t size = branch.shared + branch.own.size();
+    auto at = [&](size_t i) -> Entry& { return i < branch.shared ? base[i] : branch.own[i - branch.shared]; };
+    TemplateLocation location = Span(count ? &at(size - count) : nullptr, Top(branch));
+    Begin(grammar.actions[size_t(rule)], (count ? at(size - count) : Top(branch)).location);
+    auto value = std::make_shared<Value>();
+    value->rule = rule;
+    for (size_t i = size - count; i < size; i++) {
+      if (i < branch.shared) Share(base[i]);
+      value->children.push_back(at(i).value);
+    }
+    if (count > branch.own.size()) {
+      branch.shared -= count - branch.own.size();
+      branch.own.clear();
+      low = std::min(low, branch.shared);
+    } else {
+      branch.own.resize(branch.own.size() - count);
+    }
+    int32_t state = GotoAfter(Top(branch), rule);
+    branch.own.push_back({state, nullptr, std::move(value), location});
   }
 
   // The rule's action over the nodes of its symbols; an error rule keeps the first.
   tcParseTree* Build(int32_t rule, tcParseTree** nodes, size_t count) {
     const RuleAction& action = grammar.actions[size_t(rule)];
     if (!action.build) {
-      for (size_t i = 1; i < count; i++) delete nodes[i];
+      for (size_t i = 1; i < count; i++) dispose(nodes[i]);
       return nodes[0];
     }
     Reduction reduction{parser, nodes, int32_t(count)};
     tcParseTree* node = action.build(reduction);
-    if (action.pushBack) delete nodes[size_t(action.pushBack - 1)];
+    if (action.pushBack) dispose(nodes[size_t(action.pushBack - 1)]);
     return node;
   }
 
-  // Runs a waiting action, and those of its symbols first.
-  void Run(Value& value) {
-    if (value.rule < 0 || value.node) return;
-    tcParseTree* nodes[kLongestRule];
-    size_t count = 0;
-    for (ValueRef& child : value.children) {
-      Run(*child);
-      child->consumed = true;
-      nodes[count++] = child->node;
+  // Runs a waiting action, and those of its symbols first, in that order.
+  void Run(Value& top) {
+    std::vector<std::pair<Value*, size_t>> pending{{&top, 0}};
+    while (!pending.empty()) {
+      auto& [value, next] = pending.back();
+      if (value->rule < 0 || value->node) {
+        pending.pop_back();
+      } else if (next < value->children.size()) {
+        pending.push_back({value->children[next++].get(), 0});
+      } else {
+        tcParseTree* nodes[kLongestRule];
+        size_t count = 0;
+        for (ValueRef& child : value->children) {
+          child->consumed = true;
+          nodes[count++] = child->node;
+        }
+        value->node = Build(value->rule, nodes, count);
+        value->children.clear();
+        pending.pop_back();
+      }
     }
-    value.node = Build(value.rule, nodes, count);
-    value.children.clear();
   }
 
   // The one stack left runs the actions that waited, holds its nodes itself
-  // again, and frees the tokens no action took.
-  bool Resolve(Stack& stack) {
-    std::set<Value*> kept;
-    for (Entry& entry : stack) {
-      if (!entry.value) continue;
+  // again on top of the common entries, and frees the tokens no action took.
+  bool Resolve() {
+    Branch& survivor = branches[0];
+    for (size_t i = low; i < survivor.shared; i++)
+      if (base[i].value) base[i].value->kept = true;
+    for (Entry& entry : survivor.own) {
       Run(*entry.value);
-      kept.insert(entry.value.get());
+      entry.value->kept = true;
     }
     for (ValueRef& token : splitTokens)
-      if (!token->consumed && !kept.count(token.get())) delete token->node;
+      if (!token->consumed && !token->kept) dispose(token->node);
     splitTokens.clear();
-    lastDeleted.clear();  // its values are the survivor's now, or garbage
-    for (Entry& entry : stack) {
-      if (entry.value) entry.node = entry.value->node;
-      entry.value.reset();
+    lastDeleted = {};  // its values are the survivor's now, or garbage
+    base.resize(survivor.shared);
+    for (size_t i = low; i < base.size(); i++) {
+      if (base[i].value) base[i].node = base[i].value->node;
+      base[i].value.reset();
     }
+    for (Entry& entry : survivor.own) base.push_back({entry.state, entry.value->node, nullptr, entry.location});
+    branches.clear();
     return !failed;
   }
 
-  bool SyntaxError(Stack& stack) {
+  bool SyntaxError(int32_t top) {
     if (terminal < 0) {
       parser->ReportError(lookaheadLocation, "syntax error");
       return false;
     }
     std::vector<int32_t> expected;
-    const LalrState& state = tables.states[size_t(stack.back().state)];
+    const LalrState& state = tables.states[size_t(top)];
     for (int32_t t = 0; t < tables.terminals; t++) {
       const LalrState::Action& action = state.byTerminal[size_t(t)];
       if (action.shift >= 0 || !action.reductions.empty()) expected.push_back(t);
@@ -270,26 +319,29 @@ private:
   // Every node still held by a stack or a token is freed once; actions that ran
   // already took theirs.
   void Cleanup() {
-    std::set<Value*> seen;
     std::vector<Value*> pending;
     auto visit = [&](const ValueRef& value) {
-      if (value && seen.insert(value.get()).second) pending.push_back(value.get());
+      if (value && !value->seen) {
+        value->seen = true;
+        pending.push_back(value.get());
+      }
     };
     auto visit_stack = [&](Stack& stack) {
       for (Entry& entry : stack) {
         if (entry.value) visit(entry.value);
-        else delete entry.node;
+        else dispose(entry.node);
       }
     };
-    for (Stack& stack : stacks) visit_stack(stack);
-    visit_stack(lastDeleted);
+    visit_stack(base);
+    for (Branch& branch : branches) visit_stack(branch.own);
+    visit_stack(lastDeleted.own);
     for (ValueRef& token : splitTokens) visit(token);
-    if (terminal >= 0) delete lookahead;
+    if (terminal >= 0) dispose(lookahead);
     while (!pending.empty()) {
       Value* value = pending.back();
       pending.pop_back();
       if (value->consumed) continue;
-      delete value->node;
+      dispose(value->node);
       value->node = nullptr;
       for (ValueRef& child : value->children) visit(child);
     }
@@ -298,8 +350,10 @@ private:
   tcParser* parser;
   const TemplateGrammar& grammar;
   const LalrTables& tables;
-  std::vector<Stack> stacks;
-  Stack lastDeleted;
+  Stack base;                     // the single stack, or the entries split stacks share
+  std::vector<Branch> branches;   // the split stacks; none while one stack runs
+  size_t low = 0;                 // the lowest common entry a split stack has taken
+  Branch lastDeleted{0, {}};
   std::vector<ValueRef> splitTokens;  // tokens shifted while split
   int32_t terminal = -1;              // the lookahead, or -1 when none is read
   tcParseTree* lookahead = nullptr;
@@ -313,7 +367,7 @@ private:
 bool tcParser::Parse() {
   position = mark = 0;
   tokenLine = tokenColumn = line = column = previousLine = previousColumn = 1;
-  delete root;
+  dispose(root);
   root = nullptr;
   error = "";
   return GlrParser(this).Run();

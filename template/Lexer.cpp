@@ -27,7 +27,7 @@ enum class State { Whitespace, Word, Number, Fraction, Less, Slash, Text };
 }  // namespace
 
 tcParser::~tcParser() {
-  delete root;
+  dispose(root);
   delete[] source;
 }
 
@@ -155,7 +155,7 @@ void tcParser::ReportError(const TemplateLocation& location, const char* text) {
 }
 
 void tcParser::Dump(Output* output) {
-  if (root) root->Dump(output);
+  if (root) walk(root, [output](tcParseTree* node, int32_t step, tcParseTree** child) { return node->Dump(output, step, child); });
 }
 
 }  // namespace tmpl

@@ -8,12 +8,32 @@ namespace {
 
 // Items and loops hold one body; a new one replaces it.
 tcParseTree* take_body(tcParseTree* node, tcParseTree*& body, tcParseTree* child) {
-  delete body;
+  dispose(body);
   body = child;
   return node;
 }
 
 }  // namespace
+
+// Nodes disposed of while a dispose runs wait in its list, so destructors nest
+// no deeper than one node's own fields however deep the tree.
+void dispose(tcParseTree* node) {
+  static thread_local std::vector<tcParseTree*>* waiting = nullptr;
+  if (!node) return;
+  if (waiting) {
+    waiting->push_back(node);
+    return;
+  }
+  std::vector<tcParseTree*> pending;
+  waiting = &pending;
+  for (;;) {
+    delete node;
+    if (pending.empty()) break;
+    node = pending.back();
+    pending.pop_back();
+  }
+  waiting = nullptr;
+}
 
 tcParseTree* tcParseTree::AddChild(tcParseTree*) { return this; }
 
@@ -41,7 +61,7 @@ void tcParseTree::MergeSpan(tcParseTree* other) {
 }
 
 tcParseTree* tcParseTree::Discard(Nodes nodes) {
-  for (tcParseTree* node : nodes) delete node;
+  for (tcParseTree* node : nodes) dispose(node);
   return this;
 }
 
@@ -49,7 +69,7 @@ tcParseTree* tcParseTree::Absorb(Nodes nodes) {
   for (tcParseTree* node : nodes) {
     if (!node) continue;
     MergeSpan(node);
-    delete node;
+    dispose(node);
   }
   return this;
 }
@@ -70,7 +90,7 @@ tcParseTree* tcParseTree_Template::AddChild(tcParseTree* child) {
   } else if (child->Kind() == NodeKind::Template) {
     auto* other = static_cast<tcParseTree_Template*>(child);
     while (tcParseTree* grandchild = other->children.Remove(ListPosition::Front)) AddChild(grandchild);
-    delete other;
+    dispose(other);
   } else {
     children.Insert(child, ListPosition::Back);
   }
@@ -88,13 +108,13 @@ tcParseTree_Entity::tcParseTree_Entity(int32_t global, tcParseTree* prefix, tcPa
   MergeSpan(prefix);
   MergeSpan(name);
   if (member) MergeSpan(member);
-  delete prefix;
+  dispose(prefix);
   Absorb(nodes);
 }
 
 tcParseTree_Entity::~tcParseTree_Entity() {
-  delete name;
-  delete member;
+  dispose(name);
+  dispose(member);
 }
 
 int32_t tcParseTree_Entity::TotalLength() const {
@@ -107,9 +127,9 @@ tcParseTree_Item::tcParseTree_Item(tcParseTree* name, tcParseTree* param) : name
 }
 
 tcParseTree_Item::~tcParseTree_Item() {
-  delete name;
-  delete param;
-  delete body;
+  dispose(name);
+  dispose(param);
+  dispose(body);
 }
 
 tcParseTree* tcParseTree_Item::AddChild(tcParseTree* child) { return take_body(this, body, child); }
@@ -122,8 +142,8 @@ tcParseTree_IfCond::tcParseTree_IfCond(tcParseTree* expression, tcParseTree* bod
 }
 
 tcParseTree_IfCond::~tcParseTree_IfCond() {
-  delete expression;
-  delete body;
+  dispose(expression);
+  dispose(body);
 }
 
 tcParseTree_If::tcParseTree_If(tcParseTree* condition, Nodes nodes) {
@@ -140,7 +160,7 @@ tcParseTree* tcParseTree_If::AddChild(tcParseTree* child) {
     auto* other = static_cast<tcParseTree_If*>(child);
     while (tcParseTree_IfCond* condition = other->conditions.Remove(ListPosition::Front))
       conditions.Insert(condition, ListPosition::Back);
-    delete other;
+    dispose(other);
   }
   return this;
 }
@@ -150,7 +170,7 @@ tcParseTree_Array::tcParseTree_Array(int32_t global, tcParseTree* name, Nodes no
   Absorb(nodes);
 }
 
-tcParseTree_Array::~tcParseTree_Array() { delete name; }
+tcParseTree_Array::~tcParseTree_Array() { dispose(name); }
 
 tcParseTree_Foreach::tcParseTree_Foreach(tcParseTree* iterator, tcParseTree* array_node) : iterator(iterator) {
   auto* array_of = static_cast<tcParseTree_Array*>(array_node);
@@ -159,13 +179,13 @@ tcParseTree_Foreach::tcParseTree_Foreach(tcParseTree* iterator, tcParseTree* arr
   array = array_of->name;
   global = array_of->global;
   array_of->name = nullptr;
-  delete array_of;
+  dispose(array_of);
 }
 
 tcParseTree_Foreach::~tcParseTree_Foreach() {
-  delete iterator;
-  delete array;
-  delete body;
+  dispose(iterator);
+  dispose(array);
+  dispose(body);
 }
 
 tcParseTree* tcParseTree_Foreach::AddChild(tcParseTree* child) { return take_body(this, body, child); }
@@ -174,11 +194,11 @@ tcParseTree_Comment::tcParseTree_Comment(tcParseTree* start, tcParseTree* body, 
   MergeSpan(start);
   MergeSpan(body);
   MergeSpan(end);
-  delete start;
-  delete end;
+  dispose(start);
+  dispose(end);
 }
 
-tcParseTree_Comment::~tcParseTree_Comment() { delete body; }
+tcParseTree_Comment::~tcParseTree_Comment() { dispose(body); }
 
 tcParseTree_Assign::tcParseTree_Assign(tcParseTree* name, tcParseTree* value) : name(name), value(value) {
   MergeSpan(name);
@@ -186,8 +206,8 @@ tcParseTree_Assign::tcParseTree_Assign(tcParseTree* name, tcParseTree* value) : 
 }
 
 tcParseTree_Assign::~tcParseTree_Assign() {
-  delete name;
-  delete value;
+  dispose(name);
+  dispose(value);
 }
 
 tcParseTree_While::tcParseTree_While(tcParseTree* expression, tcParseTree* body, Nodes nodes)
@@ -198,8 +218,8 @@ tcParseTree_While::tcParseTree_While(tcParseTree* expression, tcParseTree* body,
 }
 
 tcParseTree_While::~tcParseTree_While() {
-  delete expression;
-  delete body;
+  dispose(expression);
+  dispose(body);
 }
 
 tcParseTree_Tarn::tcParseTree_Tarn(tcParseTree* whitespace, tcParseTree* output, Nodes nodes)
@@ -208,8 +228,8 @@ tcParseTree_Tarn::tcParseTree_Tarn(tcParseTree* whitespace, tcParseTree* output,
 }
 
 tcParseTree_Tarn::~tcParseTree_Tarn() {
-  delete whitespace;
-  delete output;
+  dispose(whitespace);
+  dispose(output);
 }
 
 tcParseTree_Eval::tcParseTree_Eval(tcParseTree* expression, Nodes nodes) : expression(expression) {
@@ -217,6 +237,6 @@ tcParseTree_Eval::tcParseTree_Eval(tcParseTree* expression, Nodes nodes) : expre
   Discard(nodes);
 }
 
-tcParseTree_Eval::~tcParseTree_Eval() { delete expression; }
+tcParseTree_Eval::~tcParseTree_Eval() { dispose(expression); }
 
 }  // namespace tmpl

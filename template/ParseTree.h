@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "framework/List.h"
 
@@ -19,6 +20,13 @@ enum class NodeKind : int32_t {
 };
 
 using Nodes = std::initializer_list<class tcParseTree*>;
+
+// Deletes a node and everything below it in a loop, however deep the tree.
+void dispose(class tcParseTree* node);
+
+// What one step of a walk did: named the child to walk next (or none), finished
+// the node, or failed.
+enum class Step { Child, Done, Failed };
 
 class tcParseTree {
 public:
@@ -40,13 +48,35 @@ public:
   virtual tcParseTree* Discard(Nodes nodes);
   // Grows the span over the nodes, then deletes them.
   virtual tcParseTree* Absorb(Nodes nodes);
+  // The walks keep their own stack, so that no nesting deepens the machine's:
+  // a node is called with step 0, 1, ... until it is done, and a step may name
+  // a child, which is walked whole before the next step.
   // Writes this node as readable lines.
-  virtual void Dump(Output* output) = 0;
-  // Appends this node's fragments; null, or the compiler's error text.
-  virtual const char* Compile(tcCompiler* compiler) = 0;
+  virtual Step Dump(Output* output, int32_t step, tcParseTree** child) = 0;
+  // Appends this node's fragments; Failed leaves the compiler's error set.
+  virtual Step Compile(tcCompiler* compiler, int32_t step, tcParseTree** child) = 0;
 
   bool Covers() const { return text != nullptr; }
 };
+
+// Walks the tree below root in source order; false when a step failed.
+template <typename Visit>
+bool walk(tcParseTree* root, Visit visit) {
+  struct Frame {
+    tcParseTree* node;
+    int32_t step;
+  };
+  std::vector<Frame> frames{{root, 0}};
+  while (!frames.empty()) {
+    tcParseTree* child = nullptr;
+    Frame& frame = frames.back();
+    Step step = visit(frame.node, frame.step++, &child);
+    if (step == Step::Failed) return false;
+    if (step == Step::Done) frames.pop_back();
+    else if (child) frames.push_back({child, 0});
+  }
+  return true;
+}
 
 class tcParseTree_Literal : public tcParseTree {
 public:
@@ -54,8 +84,8 @@ public:
   explicit tcParseTree_Literal(Nodes nodes = {}) { Absorb(nodes); }
   NodeKind Kind() override { return NodeKind::Literal; }
   tcParseTree* AddChild(tcParseTree* child) override { return Absorb({child}); }
-  void Dump(Output* output) override;
-  const char* Compile(tcCompiler* compiler) override;
+  Step Dump(Output* output, int32_t step, tcParseTree** child) override;
+  Step Compile(tcCompiler* compiler, int32_t step, tcParseTree** child) override;
 };
 
 class tcParseTree_Boolean : public tcParseTree {
@@ -63,8 +93,8 @@ public:
   int32_t value;
   tcParseTree_Boolean(int32_t value, Nodes nodes) : value(value) { Discard(nodes); }
   NodeKind Kind() override { return NodeKind::Boolean; }
-  void Dump(Output*) override {}
-  const char* Compile(tcCompiler* compiler) override;
+  Step Dump(Output*, int32_t, tcParseTree**) override { return Step::Done; }
+  Step Compile(tcCompiler* compiler, int32_t step, tcParseTree** child) override;
 };
 
 class tcParseTree_Template : public tcParseTree {
@@ -75,8 +105,8 @@ public:
   }
   NodeKind Kind() override { return NodeKind::Template; }
   tcParseTree* AddChild(tcParseTree* child) override;
-  void Dump(Output* output) override;
-  const char* Compile(tcCompiler* compiler) override;
+  Step Dump(Output* output, int32_t step, tcParseTree** child) override;
+  Step Compile(tcCompiler* compiler, int32_t step, tcParseTree** child) override;
 };
 
 // '&' and one of tnt, tnta, tnte: which encoding an entity asks for.
@@ -85,8 +115,8 @@ public:
   int32_t encoding;  // 0 none, 'a' attribute, 'e' entity
   tcParseTree_Prefix(int32_t encoding, tcParseTree* amp, tcParseTree* keyword);
   NodeKind Kind() override { return NodeKind::Prefix; }
-  void Dump(Output*) override {}
-  const char* Compile(tcCompiler* compiler) override;
+  Step Dump(Output*, int32_t, tcParseTree**) override { return Step::Done; }
+  Step Compile(tcCompiler* compiler, int32_t step, tcParseTree** child) override;
 };
 
 class tcParseTree_Entity : public tcParseTree {
@@ -98,8 +128,8 @@ public:
   tcParseTree_Entity(int32_t global, tcParseTree* prefix, tcParseTree* name, tcParseTree* member, Nodes nodes);
   ~tcParseTree_Entity() override;
   NodeKind Kind() override { return NodeKind::Entity; }
-  void Dump(Output* output) override;
-  const char* Compile(tcCompiler* compiler) override;
+  Step Dump(Output* output, int32_t step, tcParseTree** child) override;
+  Step Compile(tcCompiler* compiler, int32_t step, tcParseTree** child) override;
   // Name, ':' and member as they stand in the source.
   int32_t TotalLength() const;
 };
@@ -113,8 +143,8 @@ public:
   ~tcParseTree_Item() override;
   NodeKind Kind() override { return NodeKind::Item; }
   tcParseTree* AddChild(tcParseTree* child) override;
-  void Dump(Output* output) override;
-  const char* Compile(tcCompiler* compiler) override;
+  Step Dump(Output* output, int32_t step, tcParseTree** child) override;
+  Step Compile(tcCompiler* compiler, int32_t step, tcParseTree** child) override;
 };
 
 class tcParseTree_IfCond : public tcParseTree {
@@ -124,8 +154,8 @@ public:
   tcParseTree_IfCond(tcParseTree* expression, tcParseTree* body, Nodes nodes);
   ~tcParseTree_IfCond() override;
   NodeKind Kind() override { return NodeKind::IfCond; }
-  void Dump(Output*) override {}
-  const char* Compile(tcCompiler* compiler) override;
+  Step Dump(Output*, int32_t, tcParseTree**) override { return Step::Done; }
+  Step Compile(tcCompiler* compiler, int32_t step, tcParseTree** child) override;
 };
 
 class tcParseTree_If : public tcParseTree {
@@ -134,8 +164,8 @@ public:
   tcParseTree_If(tcParseTree* condition, Nodes nodes);
   NodeKind Kind() override { return NodeKind::If; }
   tcParseTree* AddChild(tcParseTree* child) override;
-  void Dump(Output* output) override;
-  const char* Compile(tcCompiler* compiler) override;
+  Step Dump(Output* output, int32_t step, tcParseTree** child) override;
+  Step Compile(tcCompiler* compiler, int32_t step, tcParseTree** child) override;
 };
 
 class tcParseTree_Array : public tcParseTree {
@@ -145,8 +175,8 @@ public:
   tcParseTree_Array(int32_t global, tcParseTree* name, Nodes nodes);
   ~tcParseTree_Array() override;
   NodeKind Kind() override { return NodeKind::Array; }
-  void Dump(Output*) override {}
-  const char* Compile(tcCompiler* compiler) override;
+  Step Dump(Output*, int32_t, tcParseTree**) override { return Step::Done; }
+  Step Compile(tcCompiler* compiler, int32_t step, tcParseTree** child) override;
 };
 
 class tcParseTree_Foreach : public tcParseTree {
@@ -159,8 +189,8 @@ public:
   ~tcParseTree_Foreach() override;
   NodeKind Kind() override { return NodeKind::Foreach; }
   tcParseTree* AddChild(tcParseTree* child) override;
-  void Dump(Output* output) override;
-  const char* Compile(tcCompiler* compiler) override;
+  Step Dump(Output* output, int32_t step, tcParseTree** child) override;
+  Step Compile(tcCompiler* compiler, int32_t step, tcParseTree** child) override;
 };
 
 // The bodiless tags: foreachcontinue, foreachstop, exit, whilecontinue, whilestop.
@@ -169,8 +199,8 @@ class tcParseTree_Mark : public tcParseTree {
 public:
   explicit tcParseTree_Mark(Nodes nodes) { Absorb(nodes); }
   NodeKind Kind() override { return kind; }
-  void Dump(Output* output) override;
-  const char* Compile(tcCompiler* compiler) override;
+  Step Dump(Output* output, int32_t step, tcParseTree** child) override;
+  Step Compile(tcCompiler* compiler, int32_t step, tcParseTree** child) override;
 };
 using tcParseTree_Foreachcontinue = tcParseTree_Mark<NodeKind::Foreachcontinue>;
 using tcParseTree_Foreachstop = tcParseTree_Mark<NodeKind::Foreachstop>;
@@ -184,8 +214,8 @@ public:
   tcParseTree_Comment(tcParseTree* start, tcParseTree* body, tcParseTree* end);
   ~tcParseTree_Comment() override;
   NodeKind Kind() override { return NodeKind::Comment; }
-  void Dump(Output* output) override;
-  const char* Compile(tcCompiler* compiler) override;
+  Step Dump(Output* output, int32_t step, tcParseTree** child) override;
+  Step Compile(tcCompiler* compiler, int32_t step, tcParseTree** child) override;
 };
 
 class tcParseTree_Assign : public tcParseTree {
@@ -195,8 +225,8 @@ public:
   tcParseTree_Assign(tcParseTree* name, tcParseTree* value);
   ~tcParseTree_Assign() override;
   NodeKind Kind() override { return NodeKind::Assign; }
-  void Dump(Output*) override {}
-  const char* Compile(tcCompiler* compiler) override;
+  Step Dump(Output*, int32_t, tcParseTree**) override { return Step::Done; }
+  Step Compile(tcCompiler* compiler, int32_t step, tcParseTree** child) override;
 };
 
 class tcParseTree_While : public tcParseTree {
@@ -206,8 +236,8 @@ public:
   tcParseTree_While(tcParseTree* expression, tcParseTree* body, Nodes nodes);
   ~tcParseTree_While() override;
   NodeKind Kind() override { return NodeKind::While; }
-  void Dump(Output* output) override;
-  const char* Compile(tcCompiler* compiler) override;
+  Step Dump(Output* output, int32_t step, tcParseTree** child) override;
+  Step Compile(tcCompiler* compiler, int32_t step, tcParseTree** child) override;
 };
 
 class tcParseTree_Tarn : public tcParseTree {
@@ -217,8 +247,8 @@ public:
   tcParseTree_Tarn(tcParseTree* whitespace, tcParseTree* output, Nodes nodes);
   ~tcParseTree_Tarn() override;
   NodeKind Kind() override { return NodeKind::Tarn; }
-  void Dump(Output* output) override;
-  const char* Compile(tcCompiler* compiler) override;
+  Step Dump(Output* output, int32_t step, tcParseTree** child) override;
+  Step Compile(tcCompiler* compiler, int32_t step, tcParseTree** child) override;
 };
 
 class tcParseTree_Eval : public tcParseTree {
@@ -227,8 +257,8 @@ public:
   tcParseTree_Eval(tcParseTree* expression, Nodes nodes);
   ~tcParseTree_Eval() override;
   NodeKind Kind() override { return NodeKind::Eval; }
-  void Dump(Output*) override {}
-  const char* Compile(tcCompiler* compiler) override;
+  Step Dump(Output*, int32_t, tcParseTree**) override { return Step::Done; }
+  Step Compile(tcCompiler* compiler, int32_t step, tcParseTree** child) override;
 };
 
 }  // namespace tmpl

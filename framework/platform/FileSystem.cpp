@@ -96,6 +96,18 @@ bool is_beneath(const char* root, const char* path, bool entry) {
   return handle >= 0 || errno == ENOENT || errno == ENOTDIR;
 }
 
+int create_unique_file(const char* prefix, int32_t access, std::string* name) {
+  for (uint32_t counter = 0; counter <= 0x7FFFFFFE; ++counter) {
+    char suffix[16];
+    snprintf(suffix, sizeof suffix, ".%x", counter);
+    *name = std::string(prefix) + suffix;
+    int handle = open_file(name->c_str(), access, Disposition::CreateNew);
+    if (handle >= 0 || errno != EEXIST) return handle;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 int open_no_follow(const char* path) {
   return open(native_path(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 }

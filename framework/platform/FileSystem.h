@@ -29,6 +29,10 @@ int open_file_beneath(const char* root, const char* path, int32_t access, Dispos
 // the directory that holds the last component is resolved: operations on the
 // entry itself (delete, rename) never follow it.
 bool is_beneath(const char* root, const char* path, bool entry);
+// A new file named prefix + "." + a hexadecimal counter, the first such name
+// that does not exist, created exclusively; its descriptor and name, or -1
+// (EEXIST when every counter is taken).
+int create_unique_file(const char* prefix, int32_t access, std::string* name);
 // Read-only, refusing a symbolic link as the last component.
 int open_no_follow(const char* path);
 void close_file(int handle);

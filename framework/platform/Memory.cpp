@@ -5,6 +5,8 @@
 
 namespace sys {
 
+size_t heap_in_use() { return mallinfo2().uordblks; }
+
 void return_free_memory() { malloc_trim(0); }
 
 }  // namespace sys

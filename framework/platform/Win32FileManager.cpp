@@ -183,19 +183,15 @@ File* Win32FileManager::OpenBelow(const char* root, const char* where, const cha
 File* Win32FileManager::MakeTemporary(const char* prefix, char** name, int32_t flags) {
   if (!ReserveHandles(1)) return nullptr;
   flags |= FileCreate | FileCreateOnly;
-  for (uint32_t counter = 0; counter <= 0x7FFFFFFE; ++counter) {
-    char suffix[16];
-    snprintf(suffix, sizeof suffix, ".%x", counter);
-    std::string candidate = std::string(prefix) + suffix;
-    int handle = sys::open_file(candidate.c_str(), flags, Disposition::CreateNew);
-    if (handle >= 0) {
-      *name = duplicate_text(candidate.c_str());
-      return Pooled(new Win32File(this, *name, handle, flags & (FileRead | FileWrite)), flags);
-    }
-    if (errno != EEXIST) return Fail(), nullptr;
+  std::string made;
+  int handle = sys::create_unique_file(prefix, flags, &made);
+  if (handle < 0 && errno == EEXIST) {
+    SetError(String("Unable to generate unique temporary filename"));
+    return nullptr;
   }
-  SetError(String("Unable to generate unique temporary filename"));
-  return nullptr;
+  if (handle < 0) return Fail(), nullptr;
+  *name = duplicate_text(made.c_str());
+  return Pooled(new Win32File(this, *name, handle, flags & (FileRead | FileWrite)), flags);
 }
 
 File* Win32FileManager::MakeTemporary(FileLocation location, const char* prefix, char** name,

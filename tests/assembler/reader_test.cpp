@@ -90,6 +90,14 @@ const Malformed malformed[] = {
     // Names compare byte for byte, and a function's names end with it.
     {".string\ts_a\t\"x\"\n\tpushc\tS_a", "in.tna:2: AE_302: String constant identifier S_a not found\n"},
     {".string\ts_1\t\"x\"\n\tpushc\ts_10", "in.tna:2: AE_302: String constant identifier s_10 not found\n"},
+    // Numbered string names: a leading zero makes another name, and so does
+    // nothing at a number past the ones in use or too large to number.
+    {".string\ts_01\t\"x\"\n\tpushc\ts_1", "in.tna:2: AE_302: String constant identifier s_1 not found\n"},
+    {".string\ts_1\t\"x\"\n\tpushc\ts_01", "in.tna:2: AE_302: String constant identifier s_01 not found\n"},
+    {".string\ts_3\t\"x\"\n\tpushc\ts_2", "in.tna:2: AE_302: String constant identifier s_2 not found\n"},
+    {".string\ts_7\t\"x\"\n.string\ts_7\t\"y\"", "in.tna:2: AE_311: Duplicate string identifier \"s_7\"\n"},
+    {".string\ts_1048576\t\"x\"\n.string\ts_1048576\t\"y\"",
+     "in.tna:2: AE_311: Duplicate string identifier \"s_1048576\"\n"},
     {".function f\n.local\tl_0\t\"a\"\n.endfunction\n.function g\n\tpushl\tl_0\n",
      "in.tna:5: AE_332: Reference to local l_0 not resolvable\n"},
     {".function f\nL_x:\n.endfunction\n.function g\n\tjmp\tL_x\n.endfunction\n",

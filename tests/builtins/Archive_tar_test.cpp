@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <thread>
 
@@ -414,10 +415,15 @@ TEST_F(TarTest, CreateDeletesOnlyAnArchiveItOpened) {
   ASSERT_GE(listener, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  std::string path = Data("sock.tar").string();
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  std::copy(path.begin(), path.end(), address.sun_path);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  // Bound from inside the data root: a socket's path has room for 107 bytes
+  // only, and the test's scratch directory may be deeper than that.
+  const std::string name = "sock.tar";
+  std::copy(name.begin(), name.end(), address.sun_path);
+  fs::path previous = fs::current_path();
+  fs::current_path(Data("."));
+  int bound = bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  fs::current_path(previous);
+  ASSERT_EQ(bound, 0) << std::strerror(errno);
   MakeTree("tree");
   EXPECT_EQ(Create("sock.tar", "tree", ""), 0);
   EXPECT_TRUE(fs::is_socket(Data("sock.tar")));

@@ -1,8 +1,11 @@
 // TNBTemplate through the test host: templates compiled into program files,
 // read back through the framework's readers, their code against listings.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -260,6 +263,54 @@ TEST_F(TemplateTest, FailedCompileKeepsThePreviousProgram) {
   Outcome outcome = Compile("x", {}, "tarn_template_compile", "missing/dir/page.tnc");
   EXPECT_EQ(outcome.result, 0);
   EXPECT_EQ(outcome.errors.rfind("Cannot create file missing/dir/page.tnc: ", 0), 0u) << outcome.errors;
+}
+
+// The names in the script directory, sorted.
+std::vector<std::string> entries(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The file may grow to each early byte count and no further: the compile
+// fails naming the reason, leaves the previous program, and leaves no other file.
+TEST_F(TemplateTest, AFailedWriteRemovesItsFileAndNamesTheReason) {
+  ASSERT_EQ(Compile("first").result, 1);
+  std::string before = test::read_file(Path("page.tnc"));
+  ASSERT_EQ(Compile("second").result, 1);
+  size_t size = test::read_file(Path("page.tnc")).size();
+  ASSERT_EQ(Compile("first").result, 1);
+  struct sigaction ignore {}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  for (size_t limit = 0; limit < size; limit += limit < 48 ? 1 : 16) {
+    rlimit limited = saved;
+    limited.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    Outcome outcome = Compile("second");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(outcome.result, 0) << limit;
+    std::string reason = std::strerror(EFBIG);
+    EXPECT_EQ(outcome.errors, limit < 32 ? "Cannot create file page.tnc: " + reason : reason) << limit;
+    EXPECT_EQ(entries(program.ScriptRoot()), std::vector<std::string>{"page.tnc"}) << limit;
+    EXPECT_EQ(test::read_file(Path("page.tnc")), before) << limit;
+  }
+  sigaction(SIGXFSZ, &previous, nullptr);
+}
+
+// The program is written into a new file beside the target: a file of the
+// name another compile would use first is left alone.
+TEST_F(TemplateTest, TheProgramIsWrittenIntoANewFileBesideTheTarget) {
+  std::filesystem::create_directories(Path("sub"));
+  test::write_file(Path("sub/page.tnc.tmp.0"), "another compile's");
+  ASSERT_EQ(Compile("x", {}, "tarn_template_compile", "sub/page.tnc").result, 1);
+  EXPECT_EQ(test::read_file(Path("sub/page.tnc.tmp.0")), "another compile's");
+  EXPECT_EQ(entries(Path("sub")), (std::vector<std::string>{"page.tnc", "page.tnc.tmp.0"}));
+  test::Program read;
+  EXPECT_TRUE(read_program(Path("sub/page.tnc"), &read, nullptr));
 }
 
 TEST_F(TemplateTest, ItemListBuiltinNamesTheItemsUsed) {

@@ -14,8 +14,8 @@ using Bytes = std::vector<uint8_t>;
 
 class MemoryFile : public File {
 public:
-  MemoryFile(FileManager* manager, const char* name, Bytes& bytes, size_t writeLimit)
-      : File(manager, name), bytes(bytes), writeLimit(writeLimit) {}
+  MemoryFile(FileManager* manager, const char* name, Bytes& bytes, size_t writeLimit, bool quietWhenFull)
+      : File(manager, name), bytes(bytes), writeLimit(writeLimit), quietWhenFull(quietWhenFull) {}
   bool OwnerID(int32_t*) override { return false; }
   bool GroupID(int32_t*) override { return false; }
   int32_t Read(void* buffer, int32_t length) override {
@@ -27,6 +27,7 @@ public:
   int32_t Write(const void* buffer, int32_t length) override {
     size_t n = std::min(size_t(length), writeLimit > position ? writeLimit - position : 0);
     if (n == 0 && length > 0) {
+      if (quietWhenFull) return 0;
       SetError(String("disk full"));
       return -1;
     }
@@ -54,6 +55,7 @@ public:
 private:
   Bytes& bytes;
   size_t writeLimit;
+  bool quietWhenFull;
   size_t position = 0;
 };
 
@@ -63,6 +65,7 @@ public:
   MemoryFileManager() : FileManager(nullptr) {}
   std::map<std::string, Bytes> files;
   size_t writeLimit = SIZE_MAX;  // bytes a file may grow to before writes fail
+  bool quietWhenFull = false;    // a full file takes nothing and says nothing, instead of failing
 
   File* Open(const char* path, int32_t flags) override {
     if (!(flags & FileCreate) && !files.count(path)) {
@@ -71,7 +74,7 @@ public:
     }
     Bytes& bytes = files[path];
     if (flags & FileTruncate) bytes.clear();
-    return AddActive(new MemoryFile(this, path, bytes, writeLimit));
+    return AddActive(new MemoryFile(this, path, bytes, writeLimit, quietWhenFull));
   }
   File* Open(FileLocation, const char*, int32_t) override { return nullptr; }
   int32_t Lock(FileLocation, const char*) override { return 2; }

@@ -230,6 +230,20 @@ TEST(TaggedFile, ShortWriteFailsWithTheFilesError) {
   EXPECT_EQ(error_of(file), "disk full");
 }
 
+// The header goes on after a short write; a write that stops for good names
+// the file's reason, or says that it was short.
+TEST(TaggedFile, AShortHeaderWriteNamesItsReason) {
+  for (bool quiet : {false, true})
+    for (size_t limit = 0; limit < 32; ++limit) {
+      MemoryFileManager files;
+      files.writeLimit = limit;
+      files.quietWhenFull = quiet;
+      TaggedFile file(&files);
+      EXPECT_FALSE(file.Create("out", nullptr, 0)) << limit;
+      EXPECT_EQ(error_of(file), quiet ? "Short write" : "disk full") << limit;
+    }
+}
+
 TEST(TaggedFile, AttachForgetsAFileItCannotRead) {
   MemoryFileManager files;
   files.files["bad"] = Bytes(4, 0);

@@ -133,6 +133,26 @@ TnFile* tnFile_Open(TnProgram* program, int32_t location, const char* path, int3
   return reinterpret_cast<TnFile*>(new HostFile{descriptor, {}});
 }
 
+// A new file named prefix + "." + a hexadecimal counter below the location's
+// root, created exclusively; the name, as the prefix gives it with the counter
+// after it, is a heap text (malloc) that the caller frees.
+TnFile* tnFile_MakeTemporary(TnProgram* program, int32_t location, const char* prefix, int32_t length, int32_t flags,
+                             char** name, int32_t* nameLength) {
+  std::string relative(prefix, length < 0 ? std::strlen(prefix) : size_t(length));
+  std::string full = resolve(program, location, relative.data(), int32_t(relative.size()));
+  if (full.empty()) return nullptr;
+  std::string made;
+  int descriptor = sys::create_unique_file(full.c_str(), flags, &made);
+  if (descriptor < 0) {
+    Program::From(program)->fileError = std::strerror(errno);
+    return nullptr;
+  }
+  std::string given = relative + made.substr(full.size());
+  *name = strdup(given.c_str());
+  if (nameLength) *nameLength = int32_t(given.size());
+  return reinterpret_cast<TnFile*>(new HostFile{descriptor, {}});
+}
+
 int32_t tnFile_Read(TnFile* file, void* buffer, int32_t count) {
   return file_result(F(file), read(F(file)->descriptor, buffer, size_t(std::max(count, 0))));
 }
