@@ -26,8 +26,10 @@ void search(test::Program& program) {
   for (int32_t i = 0; i < program.languages.Count(); ++i) {
     const LanguageEntry* language = program.languages.At(i);
     if (!language || !program.languages.FindLanguage(language->nameId)) continue;
+    // A lookup may add a language and move the entries: keep the id, not the entry.
+    const uint32_t languageId = language->nameId;
     for (const char* name : {"hi", "bye"}) {
-      const LocalizedIndexEntry* entry = program.languages.Lookup(language->nameId, uint32_t(program.names.Add(name)));
+      const LocalizedIndexEntry* entry = program.languages.Lookup(languageId, uint32_t(program.names.Add(name)));
       // Record chains of a damaged file may loop: a bounded walk.
       for (int32_t r = entry ? entry->firstRecord : -1, steps = 0; r != -1 && steps < 100; ++steps) {
         const LocalizedTextRecord* record = program.texts.At(r);
